@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <functional>
+
+#include "cardtypes.h"
+
+// The device's five commands; each is one Transact with its own time-out.
+constexpr int kPingTimeoutMs = 75;
+constexpr int kCheckTimeoutMs = 200;
+constexpr int kReadTimeoutMs = 2000;
+constexpr int kWriteTimeoutMs = 6000;
+constexpr int kSerialTimeoutMs = 100;
+
+bool PingDevice();
+// 1: a card lies on the device, 2: no card, 0: any other reply or none.
+int CheckCard();
+bool ReadCard(TRFIDPARAM& card, const QString& expectedImage = QString());
+bool WriteCard(TRFIDPARAM& card);
+bool ReadCardSerial(TCardSerial& serial);
+
+// Source of the local date-time that WriteCard puts on the card; tests fix it.
+void SetCardTimeSource(std::function<QDateTime()> source);

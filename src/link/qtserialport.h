@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QSerialPort>
+
+#include "serialport.h"
+
+// The real port: QSerialPort, "COM<n>" resolved to a device by PortDevicePath.
+class QtSerialPort : public SerialPort {
+public:
+    QtSerialPort();
+    ~QtSerialPort() override;
+    bool isConnected() const override;
+    void setPortName(const QString& name) override;
+    QString portName() const override { return name_; }
+    bool connectPort() override;
+    void disconnectPort() override;
+    LineResult setRts(bool on) override;
+    LineResult setDtr(bool on) override;
+    void clearBuffers() override;
+    void write(const QByteArray& bytes) override;
+    qint64 bytesWaiting() override;
+    QByteArray read(qint64 count) override;
+    void waitForInput(int ms) override;
+    QString errorText() const override { return error_; }
+
+private:
+    LineResult lineResult(bool ok);
+    [[noreturn]] void fail(const char* what);
+
+    QSerialPort port_;
+    QString name_;
+    QString error_;
+};

@@ -1,0 +1,123 @@
+#include "loaderdevice.h"
+
+namespace {
+constexpr char SOH = 0x01;
+constexpr char STX = 0x02;
+constexpr int kImageLength = 56;
+
+struct FaultName {
+    LoaderDevice::Fault fault;
+    const char* name;
+};
+constexpr FaultName kFaultNames[] = {
+    {LoaderDevice::Fault::None, "none"},
+    {LoaderDevice::Fault::NoCard, "nocard"},
+    {LoaderDevice::Fault::Silent, "silent"},
+    {LoaderDevice::Fault::Garbled, "garbled"},
+    {LoaderDevice::Fault::WrongLength, "wronglength"},
+    {LoaderDevice::Fault::RefuseWrite, "refusewrite"},
+    {LoaderDevice::Fault::ReadBackDiffers, "readbackdiffers"},
+    {LoaderDevice::Fault::Late, "late"},
+};
+}  // namespace
+
+LoaderDevice::LoaderDevice() {
+    card_.image = blankImage();
+    card_.serial = "04A1B2C3D4";
+}
+
+QByteArray LoaderDevice::blankImage() {
+    // Zero credit, meter 0, blank invoice, zero prices, 1 January 2001 00:00.
+    QByteArray image = "0000" "00000000" "     " + QByteArray(1, '\0') +
+                       "0000000000000000000000000000" "00" "00" "    " "0101010000";
+    return image;
+}
+
+QString LoaderDevice::faultName(Fault f) {
+    for (const auto& n : kFaultNames)
+        if (n.fault == f) return QString::fromLatin1(n.name);
+    return {};
+}
+
+bool LoaderDevice::parseFault(const QString& name, Fault* f) {
+    for (const auto& n : kFaultNames) {
+        if (name.compare(QLatin1String(n.name), Qt::CaseInsensitive) == 0) {
+            *f = n.fault;
+            return true;
+        }
+    }
+    return false;
+}
+
+QList<LoaderDevice::Reply> LoaderDevice::receive(const QByteArray& bytes) {
+    QList<Reply> replies;
+    pending_ += bytes;
+    for (;;) {
+        const qsizetype start = pending_.indexOf(SOH);
+        if (start < 0) {
+            pending_.clear();
+            break;
+        }
+        pending_.remove(0, start);
+        // The write command carries a fixed-length image that may hold any
+        // byte, so its end is found by length; the others end at the first 0x02.
+        qsizetype end;
+        if (pending_.size() >= 2 && pending_.at(1) == 'y') {
+            end = 1 + 2 + kImageLength + 1;  // "y(" image ")"
+            if (pending_.size() <= end) break;
+            if (pending_.at(end) != STX) end = pending_.indexOf(STX, 1);
+        } else {
+            end = pending_.indexOf(STX, 1);
+        }
+        if (end < 0) break;
+        const QByteArray command = pending_.mid(1, end - 1);
+        pending_.remove(0, end + 1);
+
+        int timeoutMs = 0;
+        QByteArray text = answer(command, &timeoutMs);
+        if (text.isNull() || fault == Fault::Silent) continue;
+        Reply reply;
+        if (fault == Fault::Garbled)
+            reply.bytes = QByteArray(1, SOH) + QByteArray(1, STX) + text + QByteArray(1, STX);
+        else
+            reply.bytes = QByteArray(1, SOH) + text + QByteArray(1, STX);
+        if (fault == Fault::Late) reply.delayMs = timeoutMs * 6 / 10;
+        replies.append(reply);
+    }
+    return replies;
+}
+
+// The reply text to one command, or a null array for no reply.
+QByteArray LoaderDevice::answer(const QByteArray& command, int* timeoutMs) {
+    const bool present = card_.present && fault != Fault::NoCard;
+    const bool shorten = fault == Fault::WrongLength;
+    if (command == "p") {
+        *timeoutMs = 75;
+        return "P";
+    }
+    if (command == "k") {
+        *timeoutMs = 200;
+        return present ? "1" : "0";
+    }
+    if (command == "r") {
+        *timeoutMs = 2000;
+        if (!present) return {};
+        return shorten ? card_.image.left(kImageLength - 1) : card_.image;
+    }
+    if (command == "s") {
+        *timeoutMs = 100;
+        if (!present) return {};
+        return shorten ? card_.serial.left(9) : card_.serial;
+    }
+    if (command.startsWith("y(") && command.endsWith(')') &&
+        command.size() == kImageLength + 3) {
+        *timeoutMs = 6000;
+        if (!present) return {};
+        if (fault == Fault::RefuseWrite) return "er";
+        QByteArray image = command.mid(2, kImageLength);
+        if (fault == Fault::ReadBackDiffers) image[0] = image[0] == 'F' ? 'E' : 'F';
+        card_.image = image;
+        return "ok";
+    }
+    return {};
+}

@@ -7,15 +7,15 @@
 
 // Contents of one meter card.
 struct TRFIDPARAM {
-    quint16 Kontor = 0;            // credit units
-    quint32 SeriNo = 0;            // meter serial; the card keeps it modulo 100,000,000
-    QString FaturaNo;              // invoice text, at most 6 single-byte characters
+    quint16 Kontor = 0;  // credit units
+    quint32 SeriNo = 0;  // meter serial; the card keeps it modulo 100,000,000
+    QString FaturaNo;    // invoice text, at most 6 single-byte characters
     double T1 = 0, T2 = 0, T3 = 0, T4 = 0, T0 = 0;  // tariff prices
-    bool CokluTarifeAktif = false;  // multi-tariff mode
-    quint8 TekTarife = 0;           // tariff structure, 0..127 fit on the card
-    quint8 DusukAlarm = 0;          // low-credit alarm threshold
-    QString TahsilatYeri;           // payment-place code, at most 4 single-byte characters
-    QDateTime TarihSaat;            // last write, to the minute; invalid means "no date"
+    bool CokluTarifeAktif = false;                  // multi-tariff mode
+    quint8 TekTarife = 0;                           // tariff structure, 0..127 fit on the card
+    quint8 DusukAlarm = 0;                          // low-credit alarm threshold
+    QString TahsilatYeri;  // payment-place code, at most 4 single-byte characters
+    QDateTime TarihSaat;   // last write, to the minute; invalid means "no date"
 
     bool operator==(const TRFIDPARAM&) const = default;
 };

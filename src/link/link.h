@@ -25,8 +25,7 @@ constexpr int kPollMs = 2;
 bool OpenPort(quint8 number);
 void SendFrame(const QString& command);
 bool ReadReply(QString& reply, int timeoutMs, const IdleCallback& callback);
-bool Transact(const QString& command, QString& reply, int timeoutMs,
-              const IdleCallback& callback);
+bool Transact(const QString& command, QString& reply, int timeoutMs, const IdleCallback& callback);
 
 // Frame test on the bytes collected so far; on success `text` is the reply.
 bool ExtractFrame(const QByteArray& buffer, QByteArray* text);

@@ -25,9 +25,13 @@ QString ProgramFilePath() {
     return p.isEmpty() ? QCoreApplication::applicationFilePath() : p;
 }
 
-QString ProgramFolder() { return QFileInfo(ProgramFilePath()).absolutePath(); }
+QString ProgramFolder() {
+    return QFileInfo(ProgramFilePath()).absolutePath();
+}
 
-void SetProgramFilePath(const QString& path) { programPathOverride() = path; }
+void SetProgramFilePath(const QString& path) {
+    programPathOverride() = path;
+}
 
 static int comNumber(const QString& comName) {
     static const QRegularExpression re(QStringLiteral("^COM(\\d+)$"),
@@ -54,7 +58,8 @@ QString PortDevicePath(const QString& comName) {
 QStringList ListSerialPorts() {
     QStringList names;
     const QDir ports(ProgramFolder() + QStringLiteral("/ports"));
-    for (const QFileInfo& fi : ports.entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+    for (const QFileInfo& fi :
+         ports.entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
         const int n = comNumber(fi.fileName());
         if (n >= 0 && QFileInfo::exists(fi.absoluteFilePath()))
             names << QStringLiteral("COM%1").arg(n);

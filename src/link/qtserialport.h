@@ -6,7 +6,7 @@
 
 // The real port: QSerialPort, "COM<n>" resolved to a device by PortDevicePath.
 class QtSerialPort : public SerialPort {
-public:
+  public:
     QtSerialPort();
     ~QtSerialPort() override;
     bool isConnected() const override;
@@ -23,7 +23,7 @@ public:
     void waitForInput(int ms) override;
     QString errorText() const override { return error_; }
 
-private:
+  private:
     LineResult lineResult(bool ok);
     [[noreturn]] void fail(const char* what);
 

@@ -7,14 +7,14 @@
 // A failure of the port during an exchange (device unplugged, port not open).
 // It ends the exchange and reaches the command, which shows its text.
 class LinkError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 // What the serial link needs of a serial port. The real one wraps QSerialPort;
 // tests use an in-memory device.
 class SerialPort {
-public:
+  public:
     enum class LineResult { Ok, NoModemLines, Failed };
 
     virtual ~SerialPort() = default;

@@ -1,0 +1,97 @@
+#include "qtserialport.h"
+
+#include "portnames.h"
+
+QtSerialPort::QtSerialPort() = default;
+
+QtSerialPort::~QtSerialPort() {
+    if (port_.isOpen()) port_.close();
+}
+
+bool QtSerialPort::isConnected() const {
+    return port_.isOpen();
+}
+
+void QtSerialPort::setPortName(const QString& name) {
+    name_ = name;
+}
+
+bool QtSerialPort::connectPort() {
+    error_.clear();
+    port_.setPortName(PortDevicePath(name_));
+    port_.setBaudRate(QSerialPort::Baud9600);
+    port_.setDataBits(QSerialPort::Data8);
+    port_.setParity(QSerialPort::NoParity);
+    port_.setStopBits(QSerialPort::OneStop);
+    port_.setFlowControl(QSerialPort::NoFlowControl);
+    if (!port_.open(QIODevice::ReadWrite)) {
+        error_ = QStringLiteral("%1: %2").arg(name_, port_.errorString());
+        port_.clearError();
+        return false;
+    }
+    return true;
+}
+
+void QtSerialPort::disconnectPort() {
+    if (port_.isOpen()) port_.close();
+    port_.clearError();
+}
+
+SerialPort::LineResult QtSerialPort::lineResult(bool ok) {
+    if (ok) return LineResult::Ok;
+    const auto err = port_.error();
+    port_.clearError();
+    if (err == QSerialPort::UnsupportedOperationError) return LineResult::NoModemLines;
+    error_ = QStringLiteral("%1: %2").arg(name_, port_.errorString());
+    return LineResult::Failed;
+}
+
+SerialPort::LineResult QtSerialPort::setRts(bool on) {
+    return lineResult(port_.setRequestToSend(on));
+}
+
+SerialPort::LineResult QtSerialPort::setDtr(bool on) {
+    return lineResult(port_.setDataTerminalReady(on));
+}
+
+void QtSerialPort::fail(const char* what) {
+    error_ =
+        QStringLiteral("Serial port %1: %2 failed: %3")
+            .arg(name_, QLatin1String(what),
+                 port_.isOpen() ? port_.errorString() : QStringLiteral("the port is not open"));
+    // A port whose device went away keeps reporting errors: close it.
+    if (port_.isOpen()) port_.close();
+    port_.clearError();
+    throw LinkError(error_.toStdString());
+}
+
+void QtSerialPort::clearBuffers() {
+    if (!port_.isOpen() || !port_.clear()) fail("clearing the buffers");
+}
+
+void QtSerialPort::write(const QByteArray& bytes) {
+    if (!port_.isOpen() || port_.write(bytes) < 0) fail("writing");
+    port_.flush();
+    if (port_.error() != QSerialPort::NoError) fail("writing");
+}
+
+qint64 QtSerialPort::bytesWaiting() {
+    if (!port_.isOpen()) fail("reading");
+    return port_.bytesAvailable();
+}
+
+QByteArray QtSerialPort::read(qint64 count) {
+    if (!port_.isOpen()) fail("reading");
+    return port_.read(count);
+}
+
+void QtSerialPort::waitForInput(int ms) {
+    if (!port_.isOpen()) fail("reading");
+    if (port_.waitForReadyRead(ms)) return;
+    const auto err = port_.error();
+    if (err == QSerialPort::TimeoutError) {
+        port_.clearError();
+        return;
+    }
+    if (err != QSerialPort::NoError) fail("reading");
+}

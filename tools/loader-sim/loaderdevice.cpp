@@ -1,5 +1,9 @@
 #include "loaderdevice.h"
 
+#include <QFile>
+#include <QSaveFile>
+#include <cctype>
+
 namespace {
 constexpr char SOH = 0x01;
 constexpr char STX = 0x02;
@@ -28,8 +32,17 @@ LoaderDevice::LoaderDevice() {
 
 QByteArray LoaderDevice::blankImage() {
     // Zero credit, meter 0, blank invoice, zero prices, 1 January 2001 00:00.
-    QByteArray image = "0000" "00000000" "     " + QByteArray(1, '\0') +
-                       "0000000000000000000000000000" "00" "00" "    " "0101010000";
+    QByteArray image =
+        "0000"
+        "00000000"
+        "     " +
+        QByteArray(1, '\0') +
+        "00000000000000000000"
+        "00"
+        "00"
+        "    "
+        "0101010000";
+    Q_ASSERT(image.size() == kImageLength);
     return image;
 }
 
@@ -71,11 +84,14 @@ QList<LoaderDevice::Reply> LoaderDevice::receive(const QByteArray& bytes) {
         }
         if (end < 0) break;
         const QByteArray command = pending_.mid(1, end - 1);
+        if (onFrame) onFrame(pending_.left(end + 1));
         pending_.remove(0, end + 1);
 
+        // A silent device does nothing at all, a write included.
+        if (fault == Fault::Silent) continue;
         int timeoutMs = 0;
         QByteArray text = answer(command, &timeoutMs);
-        if (text.isNull() || fault == Fault::Silent) continue;
+        if (text.isNull()) continue;
         Reply reply;
         if (fault == Fault::Garbled)
             reply.bytes = QByteArray(1, SOH) + QByteArray(1, STX) + text + QByteArray(1, STX);
@@ -109,8 +125,7 @@ QByteArray LoaderDevice::answer(const QByteArray& command, int* timeoutMs) {
         if (!present) return {};
         return shorten ? card_.serial.left(9) : card_.serial;
     }
-    if (command.startsWith("y(") && command.endsWith(')') &&
-        command.size() == kImageLength + 3) {
+    if (command.startsWith("y(") && command.endsWith(')') && command.size() == kImageLength + 3) {
         *timeoutMs = 6000;
         if (!present) return {};
         if (fault == Fault::RefuseWrite) return "er";
@@ -120,4 +135,66 @@ QByteArray LoaderDevice::answer(const QByteArray& command, int* timeoutMs) {
         return "ok";
     }
     return {};
+}
+
+bool LoaderDevice::isSerial(const QByteArray& text) {
+    if (text.size() != 10) return false;
+    for (char c : text)
+        if (!std::isxdigit(static_cast<unsigned char>(c))) return false;
+    return true;
+}
+
+bool LoaderDevice::loadCard(const QString& path, QString* error) {
+    QFile file(path);
+    if (!file.exists()) return true;
+    if (!file.open(QIODevice::ReadOnly)) {
+        *error = file.errorString();
+        return false;
+    }
+    Card card = card_;
+    int lineNo = 0;
+    while (!file.atEnd()) {
+        const QByteArray line = file.readLine().trimmed();
+        ++lineNo;
+        if (line.isEmpty() || line.startsWith('#')) continue;
+        const qsizetype eq = line.indexOf('=');
+        const QByteArray key = eq < 0 ? line : line.left(eq).trimmed();
+        const QByteArray value = eq < 0 ? QByteArray() : line.mid(eq + 1).trimmed();
+        bool ok = eq > 0;
+        if (ok && key == "present") {
+            ok = value == "1" || value == "0";
+            card.present = value == "1";
+        } else if (ok && key == "serial") {
+            ok = isSerial(value);
+            card.serial = value.toUpper();
+        } else if (ok && key == "image") {
+            const QByteArray image = QByteArray::fromHex(value);
+            ok = image.size() == kImageLength && value.size() == 2 * kImageLength;
+            card.image = image;
+        }  // other keys: ignored
+        if (!ok) {
+            *error = QStringLiteral("%1:%2: bad line").arg(path).arg(lineNo);
+            return false;
+        }
+    }
+    card_ = card;
+    return true;
+}
+
+bool LoaderDevice::saveCard(const QString& path, QString* error) const {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        *error = file.errorString();
+        return false;
+    }
+    QByteArray text = "# orvexa-loader-sim card\n";
+    text += "present=" + QByteArray(card_.present ? "1" : "0") + "\n";
+    text += "serial=" + card_.serial + "\n";
+    text += "image=" + card_.image.toHex().toUpper() + "\n";
+    file.write(text);
+    if (!file.commit()) {
+        *error = file.errorString();
+        return false;
+    }
+    return true;
 }

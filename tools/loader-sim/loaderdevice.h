@@ -3,11 +3,12 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <functional>
 
 // The card loader device's protocol: frames of 0x01, text, 0x02 in, framed
 // replies out. Shared by the simulator program and the link's tests.
 class LoaderDevice {
-public:
+  public:
     enum class Fault {
         None,
         NoCard,           // "k" answers "0"; r, s, y stay silent
@@ -41,12 +42,21 @@ public:
     Card& card() { return card_; }
     const Card& card() const { return card_; }
     Fault fault = Fault::None;
+    // Called with every complete command frame, 0x01 and 0x02 included.
+    std::function<void(const QByteArray& frame)> onFrame;
+
+    // The card kept in a small text file (present, serial, image as hex), so
+    // that a card outlives a run. A missing file leaves the card as it is.
+    bool loadCard(const QString& path, QString* error);
+    bool saveCard(const QString& path, QString* error) const;
+    // Ten hexadecimal digits.
+    static bool isSerial(const QByteArray& text);
 
     static QString faultName(Fault f);
     static bool parseFault(const QString& name, Fault* f);
     static QByteArray blankImage();
 
-private:
+  private:
     QByteArray answer(const QByteArray& command, int* timeoutMs);
 
     QByteArray pending_;

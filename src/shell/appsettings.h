@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+#include <stdexcept>
+
+#include "cardtypes.h"
+
+// The settings of one run, mirrored to the settings file.
+struct TAppSettings {
+    quint8 PortNum = 0;  // the card loader's port is "COM" PortNum
+    TRFIDPARAM Param;    // last card values of the loading form
+    QString SiteIsmi;    // site name on receipts and reports
+    qint32 Dil = 0;      // language index: 1 English, 2 Turkish, 3 third column
+
+    bool operator==(const TAppSettings&) const = default;
+};
+
+// The one record of the run; zero until the main window loads it.
+extern TAppSettings AppSettings;
+
+// The file could not be written: "Unable to write to <path>".
+class SettingsError : public std::runtime_error {
+  public:
+    explicit SettingsError(const QString& path);
+    QString path() const { return path_; }
+
+  private:
+    QString path_;
+};
+
+// The settings file: the program's path with the extension ".ini".
+QString SettingsPath();
+
+// Reads section ORVEXA of the file into s; a missing file or key gives the
+// defaults. Never fails.
+void LoadFromIni(TAppSettings& s, const QString& path);
+// Writes the fifteen keys into section ORVEXA, keeping every other line. The
+// file is replaced at once: on failure it stays as it was and SettingsError
+// is thrown.
+void SaveToIni(const TAppSettings& s, const QString& path);

@@ -1,0 +1,155 @@
+#include "inifile.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStringDecoder>
+
+#include "codepage.h"
+
+IniFile IniFile::load(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return IniFile();
+    return fromBytes(f.readAll());
+}
+
+IniFile IniFile::fromBytes(const QByteArray& raw) {
+    IniFile ini;
+    QByteArray bytes = raw;
+    if (bytes.startsWith("\xEF\xBB\xBF")) bytes.remove(0, 3);
+    QStringDecoder utf8(QStringDecoder::Utf8,
+                        QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    QString text = utf8(bytes);
+    if (utf8.hasError()) {
+        text = FromCp1254(bytes);
+        ini.utf8_ = false;
+    }
+
+    qsizetype start = 0;
+    while (start < text.size()) {
+        const qsizetype nl = text.indexOf(QLatin1Char('\n'), start);
+        if (nl < 0) {
+            ini.lines_.append({text.mid(start), QString()});
+            break;
+        }
+        const bool cr = nl > start && text.at(nl - 1) == QLatin1Char('\r');
+        const qsizetype end = cr ? nl - 1 : nl;
+        ini.lines_.append(
+            {text.mid(start, end - start), cr ? QStringLiteral("\r\n") : QStringLiteral("\n")});
+        if (cr) ini.crlf_ = true;
+        start = nl + 1;
+    }
+    return ini;
+}
+
+IniFile::Parsed IniFile::parse(const QString& text) {
+    Parsed p;
+    qsizetype i = 0;
+    while (i < text.size() && text.at(i).isSpace()) ++i;
+    if (i == text.size()) return p;
+    if (text.at(i) == QLatin1Char('[')) {
+        const qsizetype close = text.lastIndexOf(QLatin1Char(']'));
+        if (close > i) {
+            p.kind = Kind::Section;
+            p.name = text.mid(i + 1, close - i - 1).trimmed();
+            return p;
+        }
+    }
+    // As Windows does, the key has at least one character: "=" is searched from
+    // the second one on.
+    const qsizetype eq = text.indexOf(QLatin1Char('='), i + 1);
+    if (eq < 0) return p;
+    p.name = text.mid(i, eq - i).trimmed();
+    if (p.name.isEmpty()) return p;
+    p.kind = Kind::Key;
+    QString v = text.mid(eq + 1).trimmed();
+    if (v.size() >= 2 && (v.front() == QLatin1Char('"') || v.front() == QLatin1Char('\'')) &&
+        v.back() == v.front())
+        v = v.mid(1, v.size() - 2);
+    p.value = v;
+    return p;
+}
+
+int IniFile::findSection(const QString& section) const {
+    const QString wanted = section.trimmed();
+    for (int i = 0; i < lines_.size(); ++i) {
+        const Parsed p = parse(lines_[i].text);
+        if (p.kind == Kind::Section && p.name.compare(wanted, Qt::CaseInsensitive) == 0) return i;
+    }
+    return -1;
+}
+
+int IniFile::sectionEnd(int header) const {
+    int i = header + 1;
+    while (i < lines_.size() && parse(lines_[i].text).kind != Kind::Section) ++i;
+    return i;
+}
+
+std::optional<QString> IniFile::value(const QString& section, const QString& key) const {
+    const int h = findSection(section);
+    if (h < 0) return std::nullopt;
+    const QString wanted = key.trimmed();
+    const int end = sectionEnd(h);
+    for (int i = h + 1; i < end; ++i) {
+        const Parsed p = parse(lines_[i].text);
+        if (p.kind == Kind::Key && p.name.compare(wanted, Qt::CaseInsensitive) == 0) return p.value;
+    }
+    return std::nullopt;
+}
+
+void IniFile::setValue(const QString& section, const QString& key, const QString& value) {
+    QString v = value;
+    v.replace(QLatin1String("\r\n"), QLatin1String(" "));
+    v.replace(QLatin1Char('\r'), QLatin1Char(' '));
+    v.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    const QString eol = newLineEnding();
+
+    const int h = findSection(section);
+    if (h < 0) {
+        if (!lines_.isEmpty()) {
+            if (lines_.back().eol.isEmpty()) lines_.back().eol = eol;
+            if (!lines_.back().text.trimmed().isEmpty()) lines_.append({QString(), eol});
+        }
+        lines_.append({QLatin1Char('[') + section + QLatin1Char(']'), eol});
+        lines_.append({key + QLatin1Char('=') + v, eol});
+        return;
+    }
+
+    const QString wanted = key.trimmed();
+    const int end = sectionEnd(h);
+    int lastKey = h;
+    for (int i = h + 1; i < end; ++i) {
+        const Parsed p = parse(lines_[i].text);
+        if (p.kind != Kind::Key) continue;
+        if (p.name.compare(wanted, Qt::CaseInsensitive) == 0) {
+            lines_[i].text = p.name + QLatin1Char('=') + v;
+            return;
+        }
+        lastKey = i;
+    }
+    if (lines_[lastKey].eol.isEmpty()) lines_[lastKey].eol = eol;
+    lines_.insert(lastKey + 1, {key + QLatin1Char('=') + v, eol});
+}
+
+QByteArray IniFile::toBytes() const {
+    QString all;
+    for (const Line& l : lines_) {
+        all += l.text;
+        all += l.eol;
+    }
+    return all.toUtf8();
+}
+
+bool IniFile::save(const QString& path) const {
+    const QFileInfo info(path);
+    if (info.exists() && (!info.isFile() || !info.isWritable())) return false;
+    QSaveFile f(path);
+    // Unbuffered, so that a short write (disk full, size limit) shows here.
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) return false;
+    const QByteArray bytes = toBytes();
+    if (f.write(bytes) != bytes.size() || !f.flush()) {
+        f.cancelWriting();
+        return false;
+    }
+    return f.commit();
+}

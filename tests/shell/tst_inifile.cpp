@@ -1,0 +1,183 @@
+#include <QRandomGenerator>
+#include <QtTest>
+
+#include "codepage.h"
+#include "inifile.h"
+
+using Edits = QList<QStringList>;  // {section, key, value}
+
+class TestIniFile : public QObject {
+    Q_OBJECT
+  private slots:
+    void lookup_data();
+    void lookup();
+    void edit_data();
+    void edit();
+    void hostileBytes_data();
+    void hostileBytes();
+    void savesAndReplaces();
+};
+
+void TestIniFile::lookup_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("section");
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<bool>("found");
+    QTest::addColumn<QString>("value");
+
+    QTest::newRow("plain") << QByteArray("[ORVEXA]\nCOM=3\n") << "ORVEXA"
+                           << "COM" << true << "3";
+    QTest::newRow("other case") << QByteArray("[orVexa]\ncom=3\n") << "ORVEXA"
+                                << "COM" << true << "3";
+    QTest::newRow("turkish letters, other case") << QByteArray("[Ayarlar]\nŞEHİR=x\n") << "AYARLAR"
+                                                 << "şehİr" << true << "x";
+    QTest::newRow("blanks around name and value")
+        << QByteArray("[ ORVEXA ]\n  COM \t=  7  \n") << "ORVEXA"
+        << "COM" << true << "7";
+    QTest::newRow("quotes dropped") << QByteArray("[S]\nk=\"  a b  \"\n") << "S"
+                                    << "k" << true << "  a b  ";
+    QTest::newRow("unmatched quote kept") << QByteArray("[S]\nk=\"abc\n") << "S"
+                                          << "k" << true << "\"abc";
+    QTest::newRow("equals in value") << QByteArray("[S]\nk=a=b\n") << "S"
+                                     << "k" << true << "a=b";
+    QTest::newRow("empty value") << QByteArray("[S]\nk=\n") << "S"
+                                 << "k" << true << "";
+    QTest::newRow("first key wins") << QByteArray("[S]\nk=1\nK=2\n") << "S"
+                                    << "k" << true << "1";
+    QTest::newRow("first section wins") << QByteArray("[S]\na=1\n[S]\nk=2\n") << "S"
+                                        << "k" << false << "";
+    QTest::newRow("key in other section") << QByteArray("[T]\nk=1\n[S]\nx=1\n") << "S"
+                                          << "k" << false << "";
+    QTest::newRow("key before any section") << QByteArray("k=1\n[S]\n") << "S"
+                                            << "k" << false << "";
+    QTest::newRow("comment is no key") << QByteArray("[S]\n;k=1\n") << "S"
+                                       << "k" << false << "";
+    QTest::newRow("line without equals") << QByteArray("[S]\nk\n") << "S"
+                                         << "k" << false << "";
+    QTest::newRow("prefix is no match") << QByteArray("[S]\nkey=1\n") << "S"
+                                        << "k" << false << "";
+    QTest::newRow("crlf") << QByteArray("[S]\r\nk=v\r\n") << "S"
+                          << "k" << true << "v";
+    QTest::newRow("no final break") << QByteArray("[S]\nk=v") << "S"
+                                    << "k" << true << "v";
+    QTest::newRow("utf-8 bom") << QByteArray("\xEF\xBB\xBF[S]\nk=\xC5\x9F") << "S"
+                               << "k" << true << "ş";
+    QTest::newRow("windows-1254") << QByteArray("[S]\nk=G\xFCne\xFE \xDDnci\xFD\n") << "S"
+                                  << "k" << true << "Güneş İnciı";
+    QTest::newRow("nul inside value") << QByteArray("[S]\nk=a\0b\n", 10) << "S"
+                                      << "k" << true << QString::fromUtf8("a\0b", 3);
+}
+
+void TestIniFile::lookup() {
+    QFETCH(QByteArray, file);
+    QFETCH(QString, section);
+    QFETCH(QString, key);
+    QFETCH(bool, found);
+    QFETCH(QString, value);
+    const auto v = IniFile::fromBytes(file).value(section, key);
+    QCOMPARE(v.has_value(), found);
+    if (found) QCOMPARE(*v, value);
+}
+
+void TestIniFile::edit_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<Edits>("edits");
+    QTest::addColumn<QByteArray>("expected");
+
+    QTest::newRow("new file") << QByteArray() << Edits{{"S", "a", "1"}, {"S", "b", "2"}}
+                              << QByteArray("[S]\na=1\nb=2\n");
+    QTest::newRow("replaced in place, own spelling, other lines kept")
+        << QByteArray("; note  \n[s]\n  cOm = 1 ; x\nOther=  keep  \n\n[T]\ncom=5\n")
+        << Edits{{"S", "COM", "9"}}
+        << QByteArray("; note  \n[s]\ncOm=9\nOther=  keep  \n\n[T]\ncom=5\n");
+    QTest::newRow("new key after last key of its section")
+        << QByteArray("[S]\na=1\n; trailing comment\n\n[T]\nx=1\n") << Edits{{"S", "b", "2"}}
+        << QByteArray("[S]\na=1\nb=2\n; trailing comment\n\n[T]\nx=1\n");
+    QTest::newRow("keys come in the order written")
+        << QByteArray("[S]\n") << Edits{{"S", "b", "1"}, {"S", "a", "2"}, {"S", "b", "3"}}
+        << QByteArray("[S]\nb=3\na=2\n");
+    QTest::newRow("empty section gets key after header")
+        << QByteArray("[S]\n\n[T]\n") << Edits{{"S", "k", "v"}} << QByteArray("[S]\nk=v\n\n[T]\n");
+    QTest::newRow("missing section at end") << QByteArray("[T]\nx=1\n") << Edits{{"S", "k", "v"}}
+                                            << QByteArray("[T]\nx=1\n\n[S]\nk=v\n");
+    QTest::newRow("missing section, file without final break")
+        << QByteArray("[T]\nx=1") << Edits{{"S", "k", "v"}} << QByteArray("[T]\nx=1\n\n[S]\nk=v\n");
+    QTest::newRow("last key without final break")
+        << QByteArray("[S]\na=1") << Edits{{"S", "b", "2"}} << QByteArray("[S]\na=1\nb=2\n");
+    QTest::newRow("crlf file keeps crlf")
+        << QByteArray("[S]\r\na=1\r\n[T]\r\n") << Edits{{"S", "b", "2"}, {"U", "c", "3"}}
+        << QByteArray("[S]\r\na=1\r\nb=2\r\n[T]\r\n\r\n[U]\r\nc=3\r\n");
+    QTest::newRow("only first duplicate replaced")
+        << QByteArray("[S]\nk=1\nk=2\n") << Edits{{"S", "K", "9"}} << QByteArray("[S]\nk=9\nk=2\n");
+    QTest::newRow("first of two same sections")
+        << QByteArray("[S]\na=1\n[S]\nk=2\n") << Edits{{"S", "k", "9"}}
+        << QByteArray("[S]\na=1\nk=9\n[S]\nk=2\n");
+    QTest::newRow("line break in value cannot add a line")
+        << QByteArray("[S]\n") << Edits{{"S", "k", "a\r\n[X]\nCOM=5"}}
+        << QByteArray("[S]\nk=a [X] COM=5\n");
+    QTest::newRow("windows-1254 file written as utf-8")
+        << QByteArray("; G\xFCne\xFE\n[S]\nk=\xDD\n") << Edits{{"S", "n", "ğ"}}
+        << QByteArray("; G\xC3\xBCne\xC5\x9F\n[S]\nk=\xC4\xB0\nn=\xC4\x9F\n");
+}
+
+void TestIniFile::edit() {
+    QFETCH(QByteArray, file);
+    QFETCH(Edits, edits);
+    QFETCH(QByteArray, expected);
+    IniFile ini = IniFile::fromBytes(file);
+    for (const QStringList& e : edits) ini.setValue(e[0], e[1], e[2]);
+    QCOMPARE(ini.toBytes(), expected);
+    // What was written reads back.
+    const IniFile again = IniFile::fromBytes(ini.toBytes());
+    const QStringList& last = edits.back();
+    QString wanted = last[2];
+    wanted.replace(QLatin1String("\r\n"), QLatin1String(" ")).replace(QLatin1Char('\n'), ' ');
+    QCOMPARE(again.value(last[0], last[1]).value_or("<missing>"), wanted);
+}
+
+void TestIniFile::hostileBytes_data() {
+    QTest::addColumn<QByteArray>("junk");
+    QByteArray random(64 * 1024, Qt::Uninitialized);
+    QRandomGenerator gen(1754);
+    for (char& c : random) c = char(gen.bounded(256));
+    QTest::newRow("random bytes") << random;
+    QTest::newRow("10,000-character line") << QByteArray(10000, 'x');
+    QTest::newRow("10,000-character section line") << "[" + QByteArray(10000, 'S');
+    QTest::newRow("nuls and lone CRs") << QByteArray("\0\0[S\0]\r\r=\0\n\r\n", 13);
+    QTest::newRow("broken utf-8") << QByteArray("\xC3\n\xF0\x9F\n[\xFF]\n=\n==\n");
+}
+
+// Foreign bytes around the section never break reading or writing, and
+// survive where they stand.
+void TestIniFile::hostileBytes() {
+    QFETCH(QByteArray, junk);
+    const QByteArray file = junk + "\n[ORVEXA]\nSITE=" + QByteArray(10000, 'a') + "\n" + junk;
+    IniFile ini = IniFile::fromBytes(file);
+    QCOMPARE(ini.value("ORVEXA", "SITE").value_or(QString()).size(), 10000);
+    ini.setValue("ORVEXA", "COM", "4");
+    const IniFile again = IniFile::fromBytes(ini.toBytes());
+    QCOMPARE(again.value("ORVEXA", "COM").value_or(QString()), QString("4"));
+    QCOMPARE(again.value("ORVEXA", "SITE").value_or(QString()).size(), 10000);
+    if (ini.decodedAsUtf8()) QVERIFY(ini.toBytes().startsWith(junk));
+}
+
+void TestIniFile::savesAndReplaces() {
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString path = dir.filePath("orvexa.ini");
+    QVERIFY(IniFile::load(path).toBytes().isEmpty());  // missing file reads as empty
+
+    IniFile ini;
+    ini.setValue("S", "k", "ş");
+    QVERIFY(ini.save(path));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), QByteArray("[S]\nk=\xC5\x9F\n"));  // utf-8, no BOM, LF
+    QCOMPARE(IniFile::load(path).value("s", "K").value_or(QString()), QString("ş"));
+
+    QVERIFY(!ini.save(dir.path()));                            // a folder
+    QVERIFY(!ini.save(dir.filePath("missing/folder/x.ini")));  // no such folder
+}
+
+QTEST_GUILESS_MAIN(TestIniFile)
+#include "tst_inifile.moc"

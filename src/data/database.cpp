@@ -1,0 +1,369 @@
+#include "database.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLocale>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlQuery>
+#include <QUrl>
+
+#include "portnames.h"
+
+QString DatabasePath() {
+    const QFileInfo program(ProgramFilePath());
+    return program.absolutePath() + QLatin1Char('/') + program.completeBaseName() +
+           QStringLiteral(".mdb");
+}
+
+static const QString kTimestampFormat = QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz");
+
+QString IslemTimestampText(const QDateTime& ts) {
+    if (!ts.isValid()) return QString();
+    return QLocale::c().toString(ts.toLocalTime(), kTimestampFormat);
+}
+
+QDateTime IslemTimestampFromText(const QString& text) {
+    QDateTime ts = QDateTime::fromString(text, Qt::ISODateWithMs);
+    return ts;
+}
+
+const QStringList& IslemlerColumns() {
+    static const QStringList columns = {"ISIM",         "ADRES",       "TEL1",
+                                        "TEL2",         "SAYAC_NO",    "APARTMAN",
+                                        "KAT",          "DAIRE_NO",    "KONTOR",
+                                        "RKONTOR",      "TKONTOR",     "FATURA_NO",
+                                        "T0",           "T1",          "T2",
+                                        "T3",           "T4",          "TAHSILAT_YERI",
+                                        "COKLU_TARIFE", "DUSUK_ALARM", "TARIFE_YAPISI",
+                                        "KART_SERINO",  "CIHAZ_ID",    "YUKLENME_TS",
+                                        "SITE_ADI",     "PESIN_ODEME", "OPERATOR",
+                                        "KWH",          "BAKIYE",      "CARPAN"};
+    return columns;
+}
+
+// ---------------------------------------------------------------------------
+
+void CheckDatabaseFileExists(const QString& path) {
+    const QFileInfo fi(path);
+    if (!fi.exists())
+        throw DatabaseError(
+            QStringLiteral("The database file \"%1\" does not exist. The program does not "
+                           "create it: \"orvexa-db init\" creates an empty one with a first "
+                           "operator, \"orvexa-db demo\" a demo site.")
+                .arg(QDir::toNativeSeparators(path)));
+    if (!fi.isFile())
+        throw DatabaseError(QStringLiteral("The database path \"%1\" is not a file.").arg(path));
+    if (!fi.isReadable())
+        throw DatabaseError(
+            QStringLiteral("The database file \"%1\" cannot be read (check its permissions).")
+                .arg(path));
+    if (!fi.isWritable())
+        throw DatabaseError(
+            QStringLiteral("The database file \"%1\" is write-protected; the program must be "
+                           "able to record operations in it.")
+                .arg(path));
+}
+
+TDbConnection::TDbConnection(const QString& connectionName, const QString& path)
+    : name_(connectionName), path_(path) {}
+
+TDbConnection::~TDbConnection() {
+    close();
+    if (QSqlDatabase::contains(name_)) QSqlDatabase::removeDatabase(name_);
+}
+
+void TDbConnection::setDatabasePath(const QString& path) {
+    close();
+    path_ = path;
+}
+
+bool TDbConnection::isOpen() const {
+    return QSqlDatabase::contains(name_) && QSqlDatabase::database(name_, false).isOpen();
+}
+
+void TDbConnection::close() {
+    if (!QSqlDatabase::contains(name_)) return;
+    QSqlDatabase db = QSqlDatabase::database(name_, false);
+    if (db.isOpen()) db.close();
+    storedSql_.clear();
+}
+
+static void runPragma(QSqlDatabase& db, const QString& sql, const QString& path) {
+    QSqlQuery q(db);
+    if (!q.exec(sql))
+        throw DatabaseError(QStringLiteral("The file \"%1\" is not a usable database: %2")
+                                .arg(path, q.lastError().text()));
+}
+
+void TDbConnection::open() {
+    if (isOpen()) return;
+    const QString path = QFileInfo(path_).absoluteFilePath();
+    CheckDatabaseFileExists(path);
+
+    QSqlDatabase db = QSqlDatabase::contains(name_) ? QSqlDatabase::database(name_, false)
+                                                    : QSqlDatabase::addDatabase("QSQLITE", name_);
+    // mode=rw: open an existing file only, never create one.
+    db.setDatabaseName(QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded) +
+                       QStringLiteral("?mode=rw"));
+    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=5000"));
+    if (!db.open())
+        throw DatabaseError(QStringLiteral("The database file \"%1\" cannot be opened: %2")
+                                .arg(path, db.lastError().text()));
+    try {
+        QSqlQuery q(db);
+        if (!q.exec(
+                QStringLiteral("SELECT name FROM sqlite_master WHERE type IN ('table','view')")))
+            throw DatabaseError(QStringLiteral("The file \"%1\" is not a usable database: %2")
+                                    .arg(path, q.lastError().text()));
+        QStringList present;
+        while (q.next()) present << q.value(0).toString();
+        QStringList missing;
+        for (const char* t :
+             {"ABONE", "ISLEMLER", "KULLANICILAR", kQueryCatalogue, "sp_MAX_ISLEMID"})
+            if (!present.contains(QLatin1String(t))) missing << QLatin1String(t);
+        if (!missing.isEmpty())
+            throw DatabaseError(
+                QStringLiteral("The file \"%1\" is not an ORVEXA database: %2 missing (%3).")
+                    .arg(path,
+                         missing.size() == 1 ? QStringLiteral("a table is")
+                                             : QStringLiteral("tables are"),
+                         missing.join(QStringLiteral(", "))));
+        q.finish();
+        // Only now that the file is known to be ours is anything written to it.
+        runPragma(db, QStringLiteral("PRAGMA journal_mode=WAL"), path);
+        runPragma(db, QStringLiteral("PRAGMA synchronous=FULL"), path);
+        runPragma(db, QStringLiteral("PRAGMA foreign_keys=ON"), path);
+        runPragma(db, QStringLiteral("PRAGMA busy_timeout=5000"), path);
+
+    } catch (...) {
+        db.close();
+        throw;
+    }
+    ++generation_;
+    storedSql_.clear();
+}
+
+void TDbConnection::check() {
+    open();
+    close();
+}
+
+QSqlDatabase TDbConnection::database() {
+    open();
+    return QSqlDatabase::database(name_, false);
+}
+
+QString TDbConnection::storedQuerySql(const QString& name) {
+    QSqlDatabase db = database();
+    const auto it = storedSql_.constFind(name);
+    if (it != storedSql_.constEnd()) return *it;
+    QSqlQuery q(db);
+    q.prepare(QStringLiteral("SELECT SQL FROM %1 WHERE NAME = ?").arg(kQueryCatalogue));
+    q.addBindValue(name);
+    if (!q.exec())
+        throw DatabaseError(QStringLiteral("The stored query \"%1\" cannot be read: %2")
+                                .arg(name, q.lastError().text()));
+    if (!q.next() || q.value(0).toString().trimmed().isEmpty())
+        throw DatabaseError(
+            QStringLiteral("The stored query \"%1\" is missing from the database file \"%2\".")
+                .arg(name, path_));
+    const QString sql = q.value(0).toString();
+    storedSql_.insert(name, sql);
+    return sql;
+}
+
+// ---------------------------------------------------------------------------
+
+TQueryDataSet::TQueryDataSet(TDbConnection& con, QObject* parent)
+    : QAbstractTableModel(parent), con_(con) {}
+
+void TQueryDataSet::setCommandText(const QString& sql) {
+    close();
+    sql_ = sql;
+    storedName_.clear();
+}
+
+void TQueryDataSet::setStoredQuery(const QString& name) {
+    close();
+    storedName_ = name;
+    sql_.clear();
+}
+
+void TQueryDataSet::setParameter(int index, const QVariant& value) {
+    while (params_.size() <= index) params_.append(QVariant());
+    params_[index] = value;
+}
+
+QString TQueryDataSet::statementText() {
+    if (!storedName_.isEmpty()) return con_.storedQuerySql(storedName_);
+    if (sql_.isEmpty()) throw DatabaseError(QStringLiteral("No SQL text to run."));
+    return sql_;
+}
+
+QSqlQuery& TQueryDataSet::runQuery() {
+    QSqlDatabase db = con_.database();
+    const QString sql = statementText();
+    const QString what = storedName_.isEmpty() ? sql : storedName_;
+    if (queryGeneration_ != con_.generation() || sql != querySql_ ||
+        query_.boundValues().size() != params_.size()) {
+        query_ = QSqlQuery(db);
+        query_.setForwardOnly(true);
+        if (!query_.prepare(sql)) {
+            const QString err = query_.lastError().text();
+            query_ = QSqlQuery();
+            queryGeneration_ = 0;
+            throw DatabaseError(
+                QStringLiteral("The query \"%1\" cannot be prepared: %2").arg(what, err));
+        }
+        querySql_ = sql;
+        queryGeneration_ = con_.generation();
+    }
+    for (int i = 0; i < params_.size(); ++i) query_.bindValue(i, params_[i]);
+    if (!query_.exec()) {
+        const QString err = query_.lastError().text();
+        query_.finish();
+        throw DatabaseError(QStringLiteral("The database refused \"%1\": %2").arg(what, err));
+    }
+    return query_;
+}
+
+void TQueryDataSet::open() {
+    close();
+    QSqlQuery& q = runQuery();
+    QSqlRecord header = q.record();
+    QVector<int> boolColumns, timeColumns;
+    for (int c = 0; c < header.count(); ++c) {
+        if (header.field(c).metaType().id() == QMetaType::Bool) boolColumns << c;
+        if (header.fieldName(c) == QLatin1String("YUKLENME_TS")) timeColumns << c;
+    }
+    QVector<QVariantList> rows;
+    while (q.next()) {
+        QVariantList row;
+        row.reserve(header.count());
+        for (int c = 0; c < header.count(); ++c) row.append(q.value(c));
+        for (int c : boolColumns)
+            if (!row[c].isNull()) row[c] = row[c].toBool();
+        for (int c : timeColumns)
+            if (!row[c].isNull()) row[c] = IslemTimestampFromText(row[c].toString());
+        rows.append(std::move(row));
+    }
+    q.finish();
+    beginResetModel();
+    header_ = header;
+    rows_ = std::move(rows);
+    open_ = true;
+    endResetModel();
+    setCurrent(rows_.isEmpty() ? -1 : 0, rows_.isEmpty());
+}
+
+void TQueryDataSet::close() {
+    if (!open_ && rows_.isEmpty()) return;
+    beginResetModel();
+    rows_.clear();
+    header_ = QSqlRecord();
+    open_ = false;
+    endResetModel();
+    setCurrent(-1, true);
+}
+
+int TQueryDataSet::execSQL() {
+    QSqlQuery& q = runQuery();
+    const int n = q.numRowsAffected();
+    q.finish();
+    return n;
+}
+
+void TQueryDataSet::setCurrent(int row, bool eof) {
+    eofFlag_ = eof;
+    if (row == current_) return;
+    current_ = row;
+    emit currentRowChanged(row);
+}
+
+void TQueryDataSet::first() {
+    setCurrent(rows_.isEmpty() ? -1 : 0, rows_.isEmpty());
+}
+
+void TQueryDataSet::last() {
+    setCurrent(rows_.size() - 1, rows_.isEmpty());
+}
+
+void TQueryDataSet::next() {
+    if (current_ + 1 < rows_.size())
+        setCurrent(current_ + 1, false);
+    else
+        eofFlag_ = true;  // stays on the last row
+}
+
+void TQueryDataSet::prior() {
+    if (current_ > 0) setCurrent(current_ - 1, false);
+}
+
+void TQueryDataSet::moveTo(int row) {
+    if (row >= 0 && row < rows_.size()) setCurrent(row, false);
+}
+
+QStringList TQueryDataSet::fieldNames() const {
+    QStringList names;
+    for (int c = 0; c < header_.count(); ++c) names << header_.fieldName(c);
+    return names;
+}
+
+int TQueryDataSet::fieldIndex(const QString& field) const {
+    if (!open_)
+        throw DatabaseError(QStringLiteral("The dataset is closed (field \"%1\").").arg(field));
+    const int c = header_.indexOf(field);
+    if (c < 0) throw DatabaseError(QStringLiteral("The dataset has no field \"%1\".").arg(field));
+    return c;
+}
+
+QVariant TQueryDataSet::fieldByName(const QString& field) const {
+    const int c = fieldIndex(field);
+    if (current_ < 0) return QVariant();  // empty: every field reads as null
+    return rows_[current_][c];
+}
+
+QVariant TQueryDataSet::value(int row, const QString& field) const {
+    const int c = fieldIndex(field);
+    if (row < 0 || row >= rows_.size()) return QVariant();
+    return rows_[row][c];
+}
+
+int TQueryDataSet::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : rows_.size();
+}
+
+int TQueryDataSet::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : header_.count();
+}
+
+QVariant TQueryDataSet::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole)) return {};
+    if (index.row() >= rows_.size() || index.column() >= header_.count()) return {};
+    return rows_[index.row()][index.column()];
+}
+
+QVariant TQueryDataSet::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (role != Qt::DisplayRole) return {};
+    if (orientation == Qt::Horizontal && section < header_.count())
+        return header_.fieldName(section);
+    if (orientation == Qt::Vertical) return section + 1;
+    return {};
+}
+
+// ---------------------------------------------------------------------------
+
+QVariantList IslemRow::spIslemEkleParameters() const {
+    // Small numbers go in as int: a quint8 in a QVariant would be bound as a
+    // character.
+    QVariantList p;
+    p.reserve(29);
+    p << ISIM << ADRES << TEL1 << TEL2 << SAYAC_NO << APARTMAN << KAT << DAIRE_NO << KONTOR
+      << RKONTOR << TKONTOR << FATURA_NO << T0 << T1 << T2 << T3 << T4 << TAHSILAT_YERI
+      << COKLU_TARIFE << int(DUSUK_ALARM) << int(TARIFE_YAPISI) << KART_SERINO << int(CIHAZ_ID)
+      << (YUKLENME_TS.isValid() ? QVariant(IslemTimestampText(YUKLENME_TS))
+                                : QVariant(QMetaType::fromType<QString>()))
+      << SITE_ADI << PESIN_ODEME << OPERATOR << KWH << QVariant(QMetaType::fromType<double>());
+    return p;
+}

@@ -1,0 +1,171 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QDateTime>
+#include <QHash>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+
+#include "databaseerror.h"
+
+// The database file: the program's path with the extension ".mdb".
+QString DatabasePath();
+
+// How YUKLENME_TS is stored: local time as "yyyy-MM-ddTHH:mm:ss.zzz", so that
+// text order is time order and range filters can bind the same form.
+QString IslemTimestampText(const QDateTime& ts);
+QDateTime IslemTimestampFromText(const QString& text);
+
+// Table of the named statements kept in the database file.
+inline constexpr char kQueryCatalogue[] = "ORVEXA_QUERIES";
+
+// The columns of ISLEMLER after ISLEM_ID, in spIslemEkle parameter order
+// (0..27), then BAKIYE and CARPAN.
+const QStringList& IslemlerColumns();
+
+// One operation row as spIslemEkle takes it: parameters 0..27 in order.
+struct IslemRow {
+    QString ISIM;
+    QString ADRES;
+    QString TEL1;
+    QString TEL2;
+    QString SAYAC_NO;  // decimal, no leading zeros
+    QString APARTMAN;
+    QString KAT;
+    QString DAIRE_NO;
+    int KONTOR = 0;     // units loaded; 0 on a refund
+    int RKONTOR = 0;    // units taken back; 0 on a load
+    int TKONTOR = 0;    // lira; negative on a refund
+    QString FATURA_NO;  // at most 6 characters
+    double T0 = 0, T1 = 0, T2 = 0, T3 = 0, T4 = 0;
+    QString TAHSILAT_YERI;  // at most 4 characters
+    bool COKLU_TARIFE = false;
+    quint8 DUSUK_ALARM = 0;
+    quint8 TARIFE_YAPISI = 0;
+    QString KART_SERINO;  // ten upper-case hex digits
+    quint8 CIHAZ_ID = 0;
+    QDateTime YUKLENME_TS;
+    QString SITE_ADI;
+    bool PESIN_ODEME = true;  // cash; false: credit card
+    QString OPERATOR;
+    double KWH = 0;
+
+    // The 29 positional values of spIslemEkle; the 29th is always null.
+    QVariantList spIslemEkleParameters() const;
+};
+
+// One named SQLite connection to a database file that must already exist.
+// Opening never creates the file and checks that it is one of ours.
+class TDbConnection {
+  public:
+    explicit TDbConnection(const QString& connectionName, const QString& path = QString());
+    ~TDbConnection();
+    TDbConnection(const TDbConnection&) = delete;
+    TDbConnection& operator=(const TDbConnection&) = delete;
+
+    void setDatabasePath(const QString& path);  // closes first
+    QString databasePath() const { return path_; }
+    QString connectionName() const { return name_; }
+
+    // Opens (if closed) with WAL, synchronous=FULL, foreign keys and a busy
+    // timeout; throws DatabaseError when the file is missing, unreadable, not
+    // a database or lacks the tables and stored queries.
+    void open();
+    void close();
+    bool isOpen() const;
+    // Opens and closes again, as start-up does.
+    void check();
+
+    // The open connection (opened on demand).
+    QSqlDatabase database();
+    // Changes each time the connection is opened: prepared statements of an
+    // earlier opening are stale.
+    quint64 generation() const { return generation_; }
+
+    // SQL text of a stored query from the catalogue; throws when missing.
+    QString storedQuerySql(const QString& name);
+
+  private:
+    QString name_;
+    QString path_;
+    quint64 generation_ = 0;
+    QHash<QString, QString> storedSql_;  // catalogue texts read since opening
+};
+
+// Throws when `path` is not an existing, readable and writable file.
+void CheckDatabaseFileExists(const QString& path);
+
+// A dataset on a connection: runs plain SQL or a stored query called by
+// name, with positional parameters. open() takes a static snapshot of the
+// rows (positioned on the first); it is also a table model for grids.
+class TQueryDataSet : public QAbstractTableModel {
+    Q_OBJECT
+  public:
+    explicit TQueryDataSet(TDbConnection& con, QObject* parent = nullptr);
+
+    void setCommandText(const QString& sql);   // plain SQL
+    void setStoredQuery(const QString& name);  // from the catalogue, by name
+    QString commandText() const { return sql_; }
+    QString storedQueryName() const { return storedName_; }
+
+    void clearParameters() { params_.clear(); }
+    void setParameter(int index, const QVariant& value);
+    void addParameter(const QVariant& value) { params_.append(value); }
+    QVariantList parameters() const { return params_; }
+
+    // Runs the statement and keeps its rows; throws DatabaseError.
+    void open();
+    void close();
+    bool isOpen() const { return open_; }
+    // Runs a statement that returns no rows; throws DatabaseError. Returns
+    // the number of rows changed.
+    int execSQL();
+
+    int recordCount() const { return rows_.size(); }
+    bool isEmpty() const { return rows_.isEmpty(); }
+    int recNo() const { return current_; }  // -1 when empty or closed
+    void first();
+    void next();
+    void prior();
+    void last();
+    void moveTo(int row);
+    bool eof() const { return eofFlag_; }
+    QStringList fieldNames() const;
+    // Value of a field in the current row; throws when there is no such field
+    // or no current row.
+    QVariant fieldByName(const QString& field) const;
+    QVariant value(int row, const QString& field) const;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+
+  signals:
+    void currentRowChanged(int row);
+
+  private:
+    QString statementText();
+    QSqlQuery& runQuery();
+    int fieldIndex(const QString& field) const;
+    void setCurrent(int row, bool eof);
+
+    TDbConnection& con_;
+    QString sql_;
+    QString storedName_;
+    QVariantList params_;
+    QSqlQuery query_;  // prepared statement, reused while the connection stays open
+    QString querySql_;
+    quint64 queryGeneration_ = 0;
+    QSqlRecord header_;
+    QVector<QVariantList> rows_;
+    int current_ = -1;
+    bool eofFlag_ = true;
+    bool open_ = false;
+};

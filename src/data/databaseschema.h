@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+// Creates a new database file at `path` with the tables, indexes, stored
+// queries and one operator (YETKI 1). Refuses an existing file; on failure
+// leaves no file behind. Throws DatabaseError.
+void CreateDatabase(const QString& path, const QString& firstOperatorName,
+                    const QString& firstOperatorPassword);
+
+// Fills a freshly created database with a demo site: subscribers, the
+// operator "Demo" (password "demo") and past operations over the two months
+// before `now`. Throws DatabaseError.
+void FillDemo(const QString& path, const QDateTime& now = QDateTime::currentDateTime());
+
+// Site name used by the demo operations.
+inline constexpr char kDemoSiteName[] = "Gül Bahçesi Sitesi";

@@ -1,0 +1,81 @@
+#include "databaseusers.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+#include "database.h"
+#include "password.h"
+
+namespace {
+
+void checkName(const QString& isim) {
+    if (isim.isEmpty()) throw DatabaseError(QStringLiteral("An operator needs a name."));
+    if (isim.size() > kMaxOperatorNameLength)
+        throw DatabaseError(QStringLiteral("An operator's name may have at most %1 characters.")
+                                .arg(kMaxOperatorNameLength));
+}
+
+// Runs one statement; throws on failure, and when it was to change a row
+// that does not exist.
+void run(TDbConnection& con, const QString& sql, const QVariantList& values,
+         const QString& missingIsim = QString()) {
+    QSqlQuery q(con.database());
+    if (!q.prepare(sql))
+        throw DatabaseError(QStringLiteral("KULLANICILAR: %1").arg(q.lastError().text()));
+    for (const QVariant& v : values) q.addBindValue(v);
+    if (!q.exec())
+        throw DatabaseError(QStringLiteral("KULLANICILAR: %1").arg(q.lastError().text()));
+    if (!missingIsim.isNull() && q.numRowsAffected() == 0)
+        throw DatabaseError(QStringLiteral("There is no operator \"%1\".").arg(missingIsim));
+}
+
+}  // namespace
+
+QList<TKullanici> TKullanicilar::List() {
+    QSqlQuery q(con_.database());
+    q.setForwardOnly(true);
+    if (!q.exec(QStringLiteral("SELECT ISIM, YETKI FROM KULLANICILAR ORDER BY ISIM")))
+        throw DatabaseError(QStringLiteral("KULLANICILAR: %1").arg(q.lastError().text()));
+    QList<TKullanici> list;
+    while (q.next()) list.append({q.value(0).toString(), q.value(1).toInt()});
+    return list;
+}
+
+bool TKullanicilar::CheckSifre(const QString& isim, const QString& plain) {
+    QSqlQuery q(con_.database());
+    q.prepare(QStringLiteral("SELECT SIFRE FROM KULLANICILAR WHERE ISIM = ?"));
+    q.addBindValue(isim);
+    if (!q.exec())
+        throw DatabaseError(QStringLiteral("KULLANICILAR: %1").arg(q.lastError().text()));
+    if (!q.next()) return false;
+    const QString hash = q.value(0).toString();
+    q.finish();
+    return VerifyPassword(hash, plain);
+}
+
+void TKullanicilar::Add(const QString& isim, const QString& plain, int yetki) {
+    checkName(isim);
+    run(con_, QStringLiteral("INSERT INTO KULLANICILAR (ISIM, SIFRE, YETKI) VALUES (?, ?, ?)"),
+        {isim, HashPassword(plain), yetki});
+}
+
+void TKullanicilar::SetSifre(const QString& isim, const QString& plain) {
+    run(con_, QStringLiteral("UPDATE KULLANICILAR SET SIFRE = ? WHERE ISIM = ?"),
+        {HashPassword(plain), isim}, isim);
+}
+
+void TKullanicilar::SetYetki(const QString& isim, int yetki) {
+    run(con_, QStringLiteral("UPDATE KULLANICILAR SET YETKI = ? WHERE ISIM = ?"), {yetki, isim},
+        isim);
+}
+
+void TKullanicilar::Rename(const QString& oldIsim, const QString& newIsim) {
+    checkName(newIsim);
+    run(con_, QStringLiteral("UPDATE KULLANICILAR SET ISIM = ? WHERE ISIM = ?"), {newIsim, oldIsim},
+        oldIsim);
+}
+
+void TKullanicilar::Remove(const QString& isim) {
+    run(con_, QStringLiteral("DELETE FROM KULLANICILAR WHERE ISIM = ?"), {isim}, isim);
+}

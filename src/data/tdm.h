@@ -1,0 +1,74 @@
+#pragma once
+
+#include <QObject>
+#include <memory>
+
+#include "database.h"
+#include "serialport.h"
+
+// The operations list over ISLEMLER. It never loads the whole table: the
+// operations window asks for the rows it shows, by key, through `database()`.
+class TIslemlerList {
+  public:
+    explicit TIslemlerList(TDbConnection& con) : con_(con) {}
+    void open();  // connects; throws DatabaseError
+    void close() { open_ = false; }
+    bool isOpen() const { return open_; }
+    QSqlDatabase database() { return con_.database(); }
+
+  private:
+    TDbConnection& con_;
+    bool open_ = false;
+};
+
+// The data module: one per run, created after the login. Owns the database
+// connection, the shared datasets and the serial port object.
+class TDM : public QObject {
+    Q_OBJECT
+  public:
+    // `databasePath` empty: DatabasePath(). `com` empty: a QtSerialPort.
+    explicit TDM(QObject* parent = nullptr, const QString& databasePath = QString(),
+                 std::unique_ptr<SerialPort> com = nullptr);
+    ~TDM() override;
+
+    // Opens the connection once and closes it again, as start-up does;
+    // throws DatabaseError with a text for the clerk.
+    void CheckConnection();
+
+    // Appends a subscriber through spAboneEkle. False (and ABONE unchanged)
+    // when the database refuses the row, e.g. a SAYAC_NO already registered.
+    bool dbAboneEkle(const QString& ISIM, const QString& ADRES, const QString& TEL1,
+                     const QString& TEL2, const QString& SAYAC_NO, const QString& APARTMAN,
+                     const QString& KAT, const QString& DAIRE_NO, double dBakiye, double dCarpan);
+    // The highest ISLEM_ID, or 1 when there is none (or it is 0).
+    int FindIslemlerMaxId();
+    // Opens spAboneListeleSeriNoIle on the subscribers with this SAYAC_NO,
+    // on the first row. Always true; throws DatabaseError.
+    bool spAboneListeleSeriNoIleSorgulaAc(const QString& SeriNo);
+    // Appends one operation row through spIslemEkle (parameters 0..27 by
+    // position, 28 null); throws DatabaseError. FindIslemlerMaxId then gives
+    // its number.
+    void AppendIslem(const IslemRow& row);
+
+    // Registration form: is this serial (trimmed) already registered?
+    bool CheckSayacNoExists(const QString& sayacNo);
+    // Loading form: opens dsAboneBul on the subscribers whose name contains
+    // the typed text (taken literally: % and _ are no wildcards).
+    void FindAboneByIsim(const QString& typed);
+    // Loading form: opens dsAboneBul on the subscriber with the typed serial,
+    // trimmed and left-padded with "0" to eight digits.
+    void FindAboneBySeriNo(const QString& typed);
+
+    TDbConnection adoCon;
+    TQueryDataSet spAboneEkle;
+    TQueryDataSet spAboneListeleSeriNoIle;
+    TQueryDataSet dsAboneBul;
+    TQueryDataSet spIslemEkle;
+    TIslemlerList dsIslemlerList;
+    TQueryDataSet dsMAXISLEMID;
+    TQueryDataSet dsAboneList;
+    std::unique_ptr<SerialPort> Com;
+};
+
+// The data module of this run, or nullptr before it is created.
+TDM* DM();

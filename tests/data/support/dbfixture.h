@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QTemporaryDir>
+
+#include "database.h"
+
+// A program folder in a temporary directory with a fresh database beside the
+// program (created by CreateDatabase, first operator "Yönetici" / "1234").
+class DbFixture {
+  public:
+    explicit DbFixture(bool createDatabase = true);
+    ~DbFixture();
+
+    QString folder() const { return dir_.path(); }
+    QString path() const { return path_; }
+    // A connection of its own, straight to the file, for checking what was
+    // stored without the code under test.
+    QSqlDatabase raw();
+    // Runs one statement on raw(); fails the test on error.
+    QVariant rawValue(const QString& sql);
+
+  private:
+    QTemporaryDir dir_;
+    QString path_;
+    QString rawName_;
+};
+
+// A full operation row with every field set to a value of its own.
+IslemRow SampleIslem(int n = 1);

@@ -1,0 +1,43 @@
+#include "texttable_data.h"
+
+namespace {
+using enum TextSection;
+
+// English, Turkish; the third column is empty throughout.
+const TextRow kRows[] = {
+    {"TMainForm", stCaptions, "TMainForm", "ORVEXA Prepayment Meter Management Program v1.77",
+     "ORVEXA Ön Ödemeli Sayaç Yönetim Programı v1.77"},
+    {"TMainForm", stCaptions, "cxButton1", "Define Subscriber", "Abone Tanımla"},
+    {"TMainForm", stCaptions, "cxButton4", "Read the Card", "Kart Oku"},
+    {"TMainForm", stCaptions, "cxButton2", "Write to the Card", "Kart Yükle"},
+    {"TMainForm", stCaptions, "cxButton3", "Current Account ", "Cari Hesap"},
+    {"TMainForm", stCaptions, "dxBarManager1Bar1", "Main Menu", "Ana Menü"},
+    {"TMainForm", stCaptions, "dxBarSubItem1", "System", "Sistem"},
+    {"TMainForm", stCaptions, "dxBarButton1", "Com Port Settings", "Com Port Seçimi"},
+    {"TMainForm", stCaptions, "dxBarButton2", "User Settings", "Kullanıcı Tanımları"},
+    {"TMainForm", stCaptions, "dxBarSubItem2", "Language", "Dil Seçimi"},
+    {"TMainForm", stCaptions, "dxBarButton3", "Turkish", "Türkçe"},
+    {"TMainForm", stCaptions, "dxBarButton4", "English", "İngilizce"},
+    {"TMainForm", stHints, "dxBarButton1", "Choose COM Port", "Com Port Seçimi"},
+    {"TMainForm", stHints, "dxBarButton2", "User definition", "Kullanıcı Tanımları"},
+    {"TMainForm", stHints, "dxBarButton3", "Turkish", ""},
+    {"TMainForm", stHints, "dxBarButton4", "English", ""},
+    {"TMainForm", stDlgsCaptions, "Warning", "Warning", "Uyarı"},
+    {"TMainForm", stDlgsCaptions, "Error", "Error", "Hata"},
+    {"TMainForm", stDlgsCaptions, "Information", "Information", "Bilgi"},
+    {"TMainForm", stDlgsCaptions, "Confirm", "Confirm", "Onay"},
+    {"TMainForm", stDlgsCaptions, "Yes", "&Yes", "&Evet"},
+    {"TMainForm", stDlgsCaptions, "No", "&No", "&Hayır"},
+    {"TMainForm", stDlgsCaptions, "OK", "OK", "TAMAM"},
+    {"TMainForm", stDlgsCaptions, "Cancel", "Cancel", "İptal"},
+    {"TMainForm", stDlgsCaptions, "Abort", "&Abort", "&Durdur"},
+    {"TMainForm", stDlgsCaptions, "Retry", "&Retry", "&Yeniden Dene"},
+    {"TMainForm", stDlgsCaptions, "Ignore", "&Ignore", "%Gözardı et"},
+    {"TMainForm", stDlgsCaptions, "All", "&All", "&Tümü"},
+    {"TMainForm", stDlgsCaptions, "No To All", "N&o to All", "Tümü&ne Hayır"},
+    {"TMainForm", stDlgsCaptions, "Yes To All", "Yes to &All", "Tümüne E&vet"},
+    {"TMainForm", stDlgsCaptions, "Help", "&Help", "&Yardım"},
+};
+}  // namespace
+
+const std::span<const TextRow> kMainFormTexts(kRows);

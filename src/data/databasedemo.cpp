@@ -36,7 +36,7 @@ const DemoAbone kAboneler[] = {
      "(0312) 555 40 08", "", "10483037", "B Blok", "4", "15", 0, 1},
     {"Emine Aydın", "Gül Bahçesi Sitesi C Blok\nAtatürk Bulvarı No: 116\nÇankaya / Ankara",
      "(0312) 555 47 63", "(0533) 209 84 15", "00483920", "C Blok", "2", "6", 0, 1},
-    {"Hüseyin Güneş", "Gül Bahçesi Sitesi C Blok\nAtatürk Bulvarı No: 116\nÇankaya / Ankara",
+    {"Hüseyin Gönül", "Gül Bahçesi Sitesi C Blok\nAtatürk Bulvarı No: 116\nÇankaya / Ankara",
      "(0312) 555 52 19", "", "10484102", "C Blok", "5", "18", 0, 1},
     {"İbrahim Koç", "Gül Bahçesi Sitesi Çarşı\nAtatürk Bulvarı No: 118\nÇankaya / Ankara",
      "(0312) 555 60 70", "(0312) 555 60 71", "10484119", "Çarşı", "Zemin", "D-1", 0, 2},

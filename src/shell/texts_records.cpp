@@ -15,6 +15,9 @@ const TextRow kRows[] = {
     {"TKullanicilarForm", stCaptions, "UserGridDBTableView1SIFRE", "Password", "Şifresi"},
     {"TKullanicilarForm", stCaptions, "UserGridDBTableView1YETKI", "Authority Number", "Yetki No"},
     {"TKullanicilarForm", stCaptions, "cxButton1", "OK", "TAMAM"},
+    // The grid's delete question; %1 is the operator's name.
+    {"TKullanicilarForm", stStrings, "DELETE_RECORD", "Delete the operator \"%1\"?",
+     "\"%1\" kullanıcısı silinsin mi?"},
 
     {"TIslemlerForm", stStrings, "CUSTOMER_NAME", "Customer Name:", "Abone İsmi:"},
 };

@@ -1,0 +1,176 @@
+#include "kullanicilarform.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QStyledItemDelegate>
+#include <QVBoxLayout>
+
+#include "appsettings.h"
+#include "passwordfield.h"
+#include "prompts.h"
+#include "tdm.h"
+
+namespace {
+// The password column edits in a masked field.
+class PasswordDelegate : public QStyledItemDelegate {
+  public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override {
+        auto* edit =
+            qobject_cast<QLineEdit*>(QStyledItemDelegate::createEditor(parent, option, index));
+        if (edit) MakePasswordField(edit);
+        return edit;
+    }
+    void setModelData(QWidget* editor, QAbstractItemModel* model,
+                      const QModelIndex& index) const override {
+        // Only a typed password is stored; passing through the cell keeps the old one.
+        auto* edit = qobject_cast<QLineEdit*>(editor);
+        if (edit && edit->isModified()) model->setData(index, edit->text(), Qt::EditRole);
+    }
+};
+}  // namespace
+
+TKullanicilarForm::TKullanicilarForm(TDM& dm, QWidget* parent)
+    : QDialog(parent),
+      UserGrid(new QTableView(this)),
+      cxLabel1(new QLabel(QStringLiteral("Site İsmi:"), this)),
+      IsimBulEdit(new QLineEdit(this)),
+      cxButton1(new QPushButton(QStringLiteral("TAMAM"), this)),
+      siLangLinked1(this, QStringLiteral("TKullanicilarForm")),
+      dm_(dm) {
+    setObjectName(QStringLiteral("TKullanicilarForm"));
+    setWindowTitle(QStringLiteral("Kullanıcı Düzenle"));
+    UserGrid->setObjectName(QStringLiteral("UserGrid"));
+    cxLabel1->setObjectName(QStringLiteral("cxLabel1"));
+    IsimBulEdit->setObjectName(QStringLiteral("IsimBulEdit"));
+    cxButton1->setObjectName(QStringLiteral("cxButton1"));
+
+    UserGrid->setModel(&ADOTable1);
+    UserGrid->setItemDelegateForColumn(TOperatorsModel::SIFRE, new PasswordDelegate(UserGrid));
+    UserGrid->setSelectionBehavior(QAbstractItemView::SelectItems);
+    UserGrid->setSelectionMode(QAbstractItemView::SingleSelection);
+    // Typing searches in the name column; F2, a double click or Enter edit.
+    UserGrid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                              QAbstractItemView::SelectedClicked);
+    UserGrid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    UserGrid->horizontalHeader()->setStretchLastSection(true);
+    UserGrid->installEventFilter(this);
+    siLangLinked1.registerHeader(QStringLiteral("UserGridDBTableView1ISIM"), &ADOTable1,
+                                 TOperatorsModel::ISIM);
+    siLangLinked1.registerHeader(QStringLiteral("UserGridDBTableView1SIFRE"), &ADOTable1,
+                                 TOperatorsModel::SIFRE);
+    siLangLinked1.registerHeader(QStringLiteral("UserGridDBTableView1YETKI"), &ADOTable1,
+                                 TOperatorsModel::YETKI);
+    ADOTable1.setErrorHandler(
+        [this](const QString& text) { ShowMessage(this, Prompts::Kind::Error, text); });
+    connect(UserGrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex&, const QModelIndex& previous) {
+                // Leaving the new-row line posts it.
+                if (previous.isValid() && previous.row() == TOperatorsModel::kNewRow)
+                    ADOTable1.postNewRow();
+            });
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(UserGrid);
+    auto* site = new QHBoxLayout;
+    site->addWidget(cxLabel1);
+    site->addWidget(IsimBulEdit, 1);
+    layout->addLayout(site);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(cxButton1);
+    layout->addLayout(buttons);
+    resize(480, 360);
+
+    connect(cxButton1, &QPushButton::clicked, this, [this] { cxButton1Click(); });
+    FormCreate();
+}
+
+void TKullanicilarForm::FormCreate() {
+    siLangLinked1.TakeOverLanguage();
+    try {
+        ADOTable1.open(dm_.adoCon);
+    } catch (const std::exception& e) {
+        ShowMessage(this, Prompts::Kind::Error, QString::fromStdString(e.what()));
+    }
+}
+
+void TKullanicilarForm::showEvent(QShowEvent* e) {
+    QDialog::showEvent(e);
+    if (!e->spontaneous()) FormShow();
+}
+
+void TKullanicilarForm::FormShow() {
+    IsimBulEdit->setText(AppSettings.SiteIsmi);
+}
+
+void TKullanicilarForm::cxButton1Click() {
+    close();
+}
+
+void TKullanicilarForm::done(int r) {
+    FormClose();
+    QDialog::done(r);
+}
+
+void TKullanicilarForm::FormClose() {
+    if (closed_) return;
+    closed_ = true;
+    AppSettings.SiteIsmi = IsimBulEdit->text();
+    // A cell or a new row still being typed is stored rather than lost.
+    UserGrid->setCurrentIndex(QModelIndex());
+    if (ADOTable1.isOpen()) {
+        ADOTable1.postNewRow();
+        ADOTable1.close();
+    }
+}
+
+void TKullanicilarForm::DeleteCurrentRow() {
+    const int row = UserGrid->currentIndex().row();
+    if (row < 1) return;
+    const QString question = siLangLinked1.GetTextOrDefault(QStringLiteral("DELETE_RECORD"));
+    if (AskYesNo(this, question.arg(ADOTable1.nameAt(row)))) ADOTable1.deleteRow(row);
+}
+
+void TKullanicilarForm::moveToNextCell() {
+    const QModelIndex cur = UserGrid->currentIndex();
+    if (!cur.isValid()) return;
+    int row = cur.row(), col = cur.column() + 1;
+    if (col >= ADOTable1.columnCount()) {
+        col = 0;
+        row = row + 1 < ADOTable1.rowCount() ? row + 1 : row;
+    }
+    UserGrid->setCurrentIndex(ADOTable1.index(row, col));
+}
+
+bool TKullanicilarForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == UserGrid && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            moveToNextCell();
+            return true;
+        }
+        if (key->key() == Qt::Key_Delete) {
+            DeleteCurrentRow();
+            return true;
+        }
+        // Incremental search on the name column.
+        const QString typed = key->text();
+        if (UserGrid->currentIndex().column() == TOperatorsModel::ISIM && !typed.isEmpty() &&
+            typed.at(0).isPrint() &&
+            !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+            search_ += typed;
+            int row = ADOTable1.findByPrefix(search_);
+            if (row < 0) {
+                search_ = typed;
+                row = ADOTable1.findByPrefix(search_);
+            }
+            if (row >= 0) UserGrid->setCurrentIndex(ADOTable1.index(row, TOperatorsModel::ISIM));
+            return true;
+        }
+        search_.clear();
+    }
+    return QDialog::eventFilter(watched, event);
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+
+#include "operatorsmodel.h"
+#include "texttable.h"
+
+class TDM;
+
+// The operators window: KULLANICILAR edited in place, and the site name.
+class TKullanicilarForm : public QDialog {
+    Q_OBJECT
+  public:
+    explicit TKullanicilarForm(TDM& dm, QWidget* parent = nullptr);
+
+    QTableView* UserGrid;
+    QLabel* cxLabel1;
+    QLineEdit* IsimBulEdit;
+    QPushButton* cxButton1;
+    TOperatorsModel ADOTable1;
+    TTextTable siLangLinked1;
+
+    // The grid's delete command: asks, then deletes the current operator.
+    void DeleteCurrentRow();
+
+  protected:
+    void showEvent(QShowEvent* e) override;
+    void done(int r) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void FormCreate();
+    void FormShow();
+    void FormClose();
+    void cxButton1Click();
+    void moveToNextCell();
+
+    TDM& dm_;
+    QString search_;
+    bool closed_ = false;
+};

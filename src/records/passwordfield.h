@@ -1,0 +1,6 @@
+#pragma once
+
+#include <QLineEdit>
+
+// A one-line field that shows every character as "*".
+void MakePasswordField(QLineEdit* edit);

@@ -1,0 +1,180 @@
+#include "mainform.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QMenuBar>
+#include <QScreen>
+#include <QStatusBar>
+
+#include "appsettings.h"
+#include "kullanicilarform.h"
+#include "link.h"
+#include "prompts.h"
+#include "tdm.h"
+
+namespace {
+QPushButton* bigButton(QWidget* parent, const char* name, const QString& caption) {
+    auto* b = new QPushButton(caption, parent);
+    b->setObjectName(QLatin1String(name));
+    b->setMinimumSize(150, 110);
+    QFont f = b->font();
+    f.setPointSize(f.pointSize() + 2);
+    f.setBold(true);
+    b->setFont(f);
+    return b;
+}
+}  // namespace
+
+TMainForm::TMainForm(TDM& dm, QWidget* parent)
+    : QMainWindow(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                              Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint |
+                              Qt::MSWindowsFixedSizeDialogHint),
+      siLang1(this, QStringLiteral("TMainForm"), nullptr),
+      siLangDispatcher1(siLang1),
+      dm_(dm) {
+    setObjectName(QStringLiteral("TMainForm"));
+    setWindowTitle(QStringLiteral("ORVEXA Ön Ödemeli Sayaç Yönetim Programı v1.77"));
+
+    auto* central = new QWidget(this);
+    auto* row = new QHBoxLayout(central);
+    // Left to right as they stand on the window.
+    cxButton1 = bigButton(central, "cxButton1", QStringLiteral("Abone Tanımla"));
+    cxButton4 = bigButton(central, "cxButton4", QStringLiteral("Kart Oku"));
+    cxButton2 = bigButton(central, "cxButton2", QStringLiteral("Kart Yükle"));
+    cxButton3 = bigButton(central, "cxButton3", QStringLiteral("Cari Hesap"));
+    for (QPushButton* b : {cxButton1, cxButton4, cxButton2, cxButton3}) row->addWidget(b);
+    setCentralWidget(central);
+
+    menuBar()->setObjectName(QStringLiteral("dxBarManager1Bar1"));
+    dxBarSubItem1 = menuBar()->addMenu(QStringLiteral("Sistem"));
+    dxBarSubItem1->setObjectName(QStringLiteral("dxBarSubItem1"));
+    dxBarButton1 = dxBarSubItem1->addAction(QStringLiteral("Com Port Seçimi"));
+    dxBarButton1->setObjectName(QStringLiteral("dxBarButton1"));
+    dxBarButton1->setToolTip(QStringLiteral("Com Port Seçimi"));
+    dxBarButton2 = dxBarSubItem1->addAction(QStringLiteral("Kullanıcı Tanımları"));
+    dxBarButton2->setObjectName(QStringLiteral("dxBarButton2"));
+    dxBarButton2->setToolTip(QStringLiteral("Kullanıcı Tanımları"));
+    dxBarSubItem2 = menuBar()->addMenu(QStringLiteral("Dil Seçimi"));
+    dxBarSubItem2->setObjectName(QStringLiteral("dxBarSubItem2"));
+    languageGroup = new QActionGroup(this);
+    languageGroup->setExclusive(true);
+    dxBarButton3 = dxBarSubItem2->addAction(QStringLiteral("Türkçe"));
+    dxBarButton3->setObjectName(QStringLiteral("dxBarButton3"));
+    dxBarButton3->setToolTip(QStringLiteral("Türkçe"));
+    dxBarButton4 = dxBarSubItem2->addAction(QStringLiteral("İngilizce"));
+    dxBarButton4->setObjectName(QStringLiteral("dxBarButton4"));
+    dxBarButton4->setToolTip(QStringLiteral("İngilizce"));
+    for (QAction* a : {dxBarButton3, dxBarButton4}) {
+        a->setCheckable(true);
+        languageGroup->addAction(a);
+    }
+    dxBarButton4->setChecked(true);
+    statusBar()->setObjectName(QStringLiteral("dxStatusBar1"));
+
+    connect(cxButton1, &QPushButton::clicked, this, &TMainForm::cxButton1Click);
+    connect(cxButton2, &QPushButton::clicked, this, &TMainForm::cxButton2Click);
+    connect(cxButton3, &QPushButton::clicked, this, &TMainForm::cxButton3Click);
+    connect(cxButton4, &QPushButton::clicked, this, &TMainForm::cxButton4Click);
+    connect(dxBarButton1, &QAction::triggered, this, &TMainForm::dxBarButton1Click);
+    connect(dxBarButton2, &QAction::triggered, this, &TMainForm::dxBarButton2Click);
+    connect(dxBarButton3, &QAction::triggered, this, &TMainForm::dxBarButton3Click);
+    connect(dxBarButton4, &QAction::triggered, this, &TMainForm::dxBarButton4Click);
+
+    adjustSize();
+    setFixedSize(sizeHint());
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+    FormCreate();
+}
+
+TMainForm::~TMainForm() {
+    SetIdleCallback({});
+    SetLinkPort(nullptr);
+}
+
+void TMainForm::FormCreate() {
+    LoadFromIni();
+    // While a device exchange waits, the windows go on handling their events.
+    SetIdleCallback([](bool&) { QCoreApplication::processEvents(); });
+    SetLinkPort(dm_.Com.get());
+    try {
+        dm_.CheckConnection();
+    } catch (const std::exception& e) {
+        ShowMessage(this, Prompts::Kind::Error, QString::fromStdString(e.what()));
+    }
+}
+
+void TMainForm::LoadFromIni() {
+    ::LoadFromIni(AppSettings, SettingsPath());
+}
+
+void TMainForm::SaveToIni() {
+    ::SaveToIni(AppSettings, SettingsPath());
+}
+
+void TMainForm::showEvent(QShowEvent* e) {
+    QMainWindow::showEvent(e);
+    if (!shown_) {
+        shown_ = true;
+        FormShow();
+    }
+}
+
+void TMainForm::setLanguage(int index) {
+    try {
+        siLang1.SetActiveLanguage(index);
+    } catch (const LanguageError& e) {
+        ShowMessage(this, Prompts::Kind::Error, QString::fromStdString(e.what()));
+    }
+}
+
+void TMainForm::FormShow() {
+    setLanguage(AppSettings.Dil);
+    if (AppSettings.Dil == 2) {
+        dxBarButton3->setChecked(true);
+        dxBarButton3Click();
+    }
+}
+
+void TMainForm::closeEvent(QCloseEvent* e) {
+    FormClose();
+    QMainWindow::closeEvent(e);
+}
+
+void TMainForm::FormClose() {
+    try {
+        SaveToIni();
+    } catch (const std::exception& e) {
+        ShowMessage(this, Prompts::Kind::Error, QString::fromStdString(e.what()));
+    }
+}
+
+// The subscriber, card reading, loading and operations windows open here as
+// they are built; an error they leave unhandled is shown by TApplication.
+void TMainForm::cxButton1Click() {}
+void TMainForm::cxButton2Click() {}
+void TMainForm::cxButton3Click() {}
+void TMainForm::cxButton4Click() {}
+
+// The port selection dialog opens here; its errors are dropped.
+void TMainForm::dxBarButton1Click() {}
+
+void TMainForm::dxBarButton2Click() {
+    try {
+        TKullanicilarForm form(dm_, this);
+        form.exec();
+    } catch (const std::exception&) {
+        // Dropped: the window reports its own errors.
+    }
+}
+
+void TMainForm::dxBarButton3Click() {
+    AppSettings.Dil = 2;
+    setLanguage(2);
+}
+
+void TMainForm::dxBarButton4Click() {
+    AppSettings.Dil = 1;
+    setLanguage(1);
+}

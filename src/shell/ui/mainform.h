@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QAction>
+#include <QActionGroup>
+#include <QMainWindow>
+#include <QMenu>
+#include <QPushButton>
+
+#include "texttable.h"
+
+class TDM;
+
+// The main window: four large buttons, the System and Language menus.
+class TMainForm : public QMainWindow {
+    Q_OBJECT
+  public:
+    explicit TMainForm(TDM& dm, QWidget* parent = nullptr);
+    ~TMainForm() override;
+
+    QPushButton* cxButton1;  // "Abone Tanımla"
+    QPushButton* cxButton4;  // "Kart Oku"
+    QPushButton* cxButton2;  // "Kart Yükle"
+    QPushButton* cxButton3;  // "Cari Hesap"
+    QMenu* dxBarSubItem1;    // "Sistem"
+    QMenu* dxBarSubItem2;    // "Dil Seçimi"
+    QAction* dxBarButton1;   // "Com Port Seçimi"
+    QAction* dxBarButton2;   // "Kullanıcı Tanımları"
+    QAction* dxBarButton3;   // "Türkçe"
+    QAction* dxBarButton4;   // "İngilizce"
+    QActionGroup* languageGroup;
+    TTextTable siLang1;
+    TextTableMaster siLangDispatcher1;
+
+    void LoadFromIni();
+    void SaveToIni();
+
+    void cxButton1Click();
+    void cxButton2Click();
+    void cxButton3Click();
+    void cxButton4Click();
+    void dxBarButton1Click();
+    void dxBarButton2Click();
+    void dxBarButton3Click();
+    void dxBarButton4Click();
+
+  protected:
+    void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+
+  private:
+    void FormCreate();
+    void FormShow();
+    void FormClose();
+    void setLanguage(int index);
+
+    TDM& dm_;
+    bool shown_ = false;
+};

@@ -1,0 +1,274 @@
+// Start-up and the main window, drawn offscreen, on real files.
+#include <QtTest>
+
+#include "appsettings.h"
+#include "databaseschema.h"
+#include "link.h"
+#include "mainform.h"
+#include "portnames.h"
+#include "prompts.h"
+#include "startup.h"
+#include "tdm.h"
+#include "userform.h"
+
+namespace {
+const char* const kTitleTr = "ORVEXA Ön Ödemeli Sayaç Yönetim Programı v1.77";
+const char* const kTitleEn = "ORVEXA Prepayment Meter Management Program v1.77";
+
+QStringList fileLines(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return QString::fromUtf8(f.readAll()).split(QRegularExpression("\r?\n"), Qt::SkipEmptyParts);
+}
+
+void writeFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+TMainForm* mainWindow() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* m = qobject_cast<TMainForm*>(w)) return m;
+    return nullptr;
+}
+}  // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir;
+    ScriptedPrompts shown;
+    QString ini() const { return dir.filePath("orvexa.ini"); }
+    QString db() const { return dir.filePath("orvexa.mdb"); }
+
+    void withLanguage(int dil) {
+        writeFile(ini(), QByteArray("[ORVEXA]\nLanguage=") + QByteArray::number(dil) + "\n");
+    }
+
+  private slots:
+    void initTestCase() {
+        QVERIFY(dir.isValid());
+        SetProgramFilePath(dir.filePath("orvexa"));
+        CreateDatabase(db(), "Demo", "demo");
+        SetPrompts(&shown);
+    }
+    void init() {
+        QFile::remove(ini());
+        shown.shown.clear();
+        AppSettings = TAppSettings{};
+    }
+    void cleanupTestCase() { SetPrompts(nullptr); }
+
+    void loginCancelledLeavesNoSettings() {
+        QTimer::singleShot(0, [] {
+            if (QWidget* w = QApplication::activeModalWidget()) w->close();
+        });
+        QCOMPARE(StartOrvexa(), 0);
+        QVERIFY(OperatorName.isEmpty());
+        QVERIFY(!QFile::exists(ini()));
+        QVERIFY(!mainWindow());
+    }
+
+    void fullStartUpWritesSettingsInOrder() {
+        bool sawMain = false;
+        QTimer::singleShot(0, [&] {
+            auto* login = qobject_cast<TUserForm*>(QApplication::activeModalWidget());
+            QVERIFY(login);
+            login->cxName->setCurrentIndex(login->cxName->findText("Demo"));
+            QTest::keyClicks(login->PassEdit, "demo");
+            QTest::mouseClick(login->cxButton1, Qt::LeftButton);
+            QTimer::singleShot(50, [&] {
+                TMainForm* m = mainWindow();
+                QVERIFY(m);
+                sawMain = m->isVisible();
+                QVERIFY(InstalledIdleCallback());
+                QVERIFY(LinkPort());
+                m->close();
+            });
+        });
+        QCOMPARE(StartOrvexa(), 0);
+        QVERIFY(sawMain);
+        QCOMPARE(OperatorName, QString("Demo"));
+        QCOMPARE(
+            fileLines(ini()),
+            QStringList({"[ORVEXA]", "COM=1", "Kontor=100", "SeriNo=0", "FaturaNo=AB1234", "T1=25",
+                         "T2=25", "T3=25", "T4=25", "T0=25", "CokluTarifeAktif=1", "TarifeYapisi=1",
+                         "DusukAlarm=10", "TahsilatYeri=ABCD", "SITE=-", "Language=1"}));
+        QVERIFY(shown.shown.isEmpty());
+    }
+
+    // The saved language at the first showing, and what the menu marks.
+    void savedLanguage_data() {
+        QTest::addColumn<int>("dil");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<bool>("turkishChecked");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("English") << 1 << kTitleEn << false << false;
+        QTest::newRow("Turkish") << 2 << kTitleTr << true << false;
+        QTest::newRow("third column") << 3 << kTitleTr << false << false;
+        QTest::newRow("out of range") << 7 << kTitleTr << false << true;
+        QTest::newRow("zero") << 0 << kTitleTr << false << true;
+    }
+    void savedLanguage() {
+        QFETCH(int, dil);
+        QFETCH(QString, title);
+        QFETCH(bool, turkishChecked);
+        QFETCH(bool, refused);
+        withLanguage(dil);
+        {
+            TDM dm(nullptr, db());
+            TMainForm w(dm);
+            w.show();
+            QCOMPARE(w.windowTitle(), title);
+            QCOMPARE(w.dxBarButton3->isChecked(), turkishChecked);
+            QCOMPARE(w.dxBarButton4->isChecked(), !turkishChecked);
+            QCOMPARE(AppSettings.Dil, dil);
+            QCOMPARE(shown.shown.size(), refused ? 1 : 0);
+            if (refused) {
+                QVERIFY(shown.shown[0].text.contains(QString::number(dil)));
+                QVERIFY(shown.shown[0].text.contains("1 to 3"));
+                QCOMPARE(w.siLang1.ActiveLanguage(), 2);
+            }
+            w.close();
+        }
+        QVERIFY(fileLines(ini()).contains(QString("Language=%1").arg(dil)));
+    }
+
+    // Every caption of the window in both languages, as the user sees them.
+    void captions_data() {
+        QTest::addColumn<QString>("element");
+        QTest::addColumn<QString>("english");
+        QTest::addColumn<QString>("turkish");
+        QTest::newRow("title") << "TMainForm" << kTitleEn << kTitleTr;
+        QTest::newRow("cxButton1") << "cxButton1"
+                                   << "Define Subscriber"
+                                   << "Abone Tanımla";
+        QTest::newRow("cxButton4") << "cxButton4"
+                                   << "Read the Card"
+                                   << "Kart Oku";
+        QTest::newRow("cxButton2") << "cxButton2"
+                                   << "Write to the Card"
+                                   << "Kart Yükle";
+        QTest::newRow("cxButton3") << "cxButton3"
+                                   << "Current Account "
+                                   << "Cari Hesap";
+        QTest::newRow("System") << "dxBarSubItem1"
+                                << "System"
+                                << "Sistem";
+        QTest::newRow("Language") << "dxBarSubItem2"
+                                  << "Language"
+                                  << "Dil Seçimi";
+        QTest::newRow("dxBarButton1") << "dxBarButton1"
+                                      << "Com Port Settings"
+                                      << "Com Port Seçimi";
+        QTest::newRow("dxBarButton2") << "dxBarButton2"
+                                      << "User Settings"
+                                      << "Kullanıcı Tanımları";
+        QTest::newRow("dxBarButton3") << "dxBarButton3"
+                                      << "Turkish"
+                                      << "Türkçe";
+        QTest::newRow("dxBarButton4") << "dxBarButton4"
+                                      << "English"
+                                      << "İngilizce";
+        QTest::newRow("hint 1") << "dxBarButton1.hint"
+                                << "Choose COM Port"
+                                << "Com Port Seçimi";
+        QTest::newRow("hint 2") << "dxBarButton2.hint"
+                                << "User definition"
+                                << "Kullanıcı Tanımları";
+        // Their Turkish hints are empty: English stays after switching back.
+        QTest::newRow("hint 3") << "dxBarButton3.hint"
+                                << "Turkish"
+                                << "Turkish";
+        QTest::newRow("hint 4") << "dxBarButton4.hint"
+                                << "English"
+                                << "English";
+    }
+    void captions() {
+        QFETCH(QString, element);
+        QFETCH(QString, english);
+        QFETCH(QString, turkish);
+        withLanguage(2);
+        TDM dm(nullptr, db());
+        TMainForm w(dm);
+        w.show();
+        auto text = [&] {
+            const QString name = element.section('.', 0, 0);
+            const bool hint = element.endsWith(".hint");
+            if (name == "TMainForm") return w.windowTitle();
+            if (auto* b = w.findChild<QPushButton*>(name)) return b->text();
+            if (auto* m = w.findChild<QMenu*>(name)) return m->title();
+            if (auto* a = w.findChild<QAction*>(name)) return hint ? a->toolTip() : a->text();
+            return QString("<missing>");
+        };
+        w.dxBarButton4->trigger();
+        QCOMPARE(text(), english);
+        QCOMPARE(AppSettings.Dil, 1);
+        w.dxBarButton3->trigger();
+        QCOMPARE(text(), turkish);
+        QCOMPARE(AppSettings.Dil, 2);
+        QVERIFY(w.dxBarButton3->isChecked() && !w.dxBarButton4->isChecked());
+    }
+
+    void switchedLanguageIsSaved() {
+        withLanguage(2);
+        {
+            TDM dm(nullptr, db());
+            TMainForm w(dm);
+            w.show();
+            w.dxBarButton4->trigger();
+            w.close();
+        }
+        QVERIFY(fileLines(ini()).contains("Language=1"));
+    }
+
+    void windowIsFixedAndMinimisable() {
+        TDM dm(nullptr, db());
+        TMainForm w(dm);
+        w.show();
+        QCOMPARE(w.minimumSize(), w.maximumSize());
+        QVERIFY(w.windowFlags() & Qt::WindowMinimizeButtonHint);
+        QVERIFY(!(w.windowFlags() & Qt::WindowMaximizeButtonHint));
+        const QList<QPushButton*> row = {w.cxButton1, w.cxButton4, w.cxButton2, w.cxButton3};
+        for (int i = 1; i < row.size(); ++i) QVERIFY(row[i - 1]->x() < row[i]->x());
+        w.close();
+    }
+
+    // A missing database is reported at start-up, and the window still opens.
+    void missingDatabaseIsShown() {
+        QTemporaryDir other;
+        SetProgramFilePath(other.filePath("orvexa"));
+        {
+            TDM dm;
+            TMainForm w(dm);
+            w.show();
+            QCOMPARE(shown.shown.size(), 1);
+            QVERIFY(shown.shown[0].text.contains("orvexa-db"));
+            QVERIFY(w.isVisible());
+            w.close();
+        }
+        QVERIFY(!QFile::exists(other.filePath("orvexa.mdb")));
+        SetProgramFilePath(dir.filePath("orvexa"));
+    }
+
+    void unwritableSettingsAreReported() {
+        QTemporaryDir other;
+        SetProgramFilePath(other.filePath("orvexa"));
+        QFile::copy(db(), other.filePath("orvexa.mdb"));
+        QDir().mkdir(other.filePath("orvexa.ini"));  // a folder where the file should be
+        {
+            TDM dm;
+            TMainForm w(dm);
+            w.show();
+            w.close();
+        }
+        QCOMPARE(shown.shown.size(), 1);
+        QCOMPARE(shown.shown[0].text,
+                 QString("Unable to write to %1").arg(other.filePath("orvexa.ini")));
+        SetProgramFilePath(dir.filePath("orvexa"));
+    }
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "tst_mainwindow.moc"

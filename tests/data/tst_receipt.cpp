@@ -589,12 +589,14 @@ void TestReceipt::failedExportLeavesNoFile_data() {
     QTest::newRow("read-only folder") << "readonly";
     QTest::newRow("target is a folder") << "dir";
     QTest::newRow("nothing prepared") << "unprepared";
+    QTest::newRow("no invoice number") << "nonumber";
 }
 
 void TestReceipt::failedExportLeavesNoFile() {
     QFETCH(QString, obstacle);
     const QString folder = dir_->filePath("Makbuzlar");
     Makbuz() = loadSample().data;
+    if (obstacle == "nonumber") Makbuz().FATURA_NO.clear();
     const QString target = MakbuzPdfPath(Makbuz().FATURA_NO);
     if (obstacle == "file") {
         QFile f(folder);

@@ -4,8 +4,13 @@
 
 static TDM* gDataModule = nullptr;
 
-TDM* DM() {
-    return gDataModule;
+// "adoCon" for the run's data module; another one alive at the same time
+// (tests) gets a connection of its own.
+static int gLiveModules = 0;
+static QString connectionName() {
+    static int made = 0;
+    ++made;
+    return gLiveModules == 0 ? QStringLiteral("adoCon") : QStringLiteral("adoCon-%1").arg(made);
 }
 
 void TIslemlerList::open() {
@@ -15,7 +20,7 @@ void TIslemlerList::open() {
 
 TDM::TDM(QObject* parent, const QString& databasePath, std::unique_ptr<SerialPort> com)
     : QObject(parent),
-      adoCon(QStringLiteral("adoCon"), databasePath.isEmpty() ? DatabasePath() : databasePath),
+      adoCon(connectionName(), databasePath.isEmpty() ? DatabasePath() : databasePath),
       spAboneEkle(adoCon),
       spAboneListeleSeriNoIle(adoCon),
       dsAboneBul(adoCon),
@@ -31,9 +36,11 @@ TDM::TDM(QObject* parent, const QString& databasePath, std::unique_ptr<SerialPor
     dsMAXISLEMID.setCommandText(QStringLiteral("SELECT MAX_ID FROM sp_MAX_ISLEMID"));
     dsAboneList.setCommandText(QStringLiteral("SELECT * FROM ABONE ORDER BY ID"));
     gDataModule = this;
+    ++gLiveModules;
 }
 
 TDM::~TDM() {
+    --gLiveModules;
     if (gDataModule == this) gDataModule = nullptr;
 }
 

@@ -1,5 +1,5 @@
-// Processor time and event-loop delay while a Transact waits its 6000 ms
-// against the loader simulator on a pseudo-terminal.
+// Processor time and event-loop delay while an exchange waits its 6000 ms
+// for the reply, against the loader simulator on a pseudo-terminal.
 #include <sys/resource.h>
 
 #include <QApplication>
@@ -45,7 +45,10 @@ Sample measure(Wait wait) {
     timer.setTimerType(Qt::PreciseTimer);
     timer.setInterval(10);
     QObject::connect(&timer, &QTimer::timeout, [&] {
-        worst = std::max(worst, tick.nsecsElapsed() / 1e6 - 10.0);
+        const double late = tick.nsecsElapsed() / 1e6 - 10.0;
+        if (qEnvironmentVariableIsSet("BENCH_TRACE") && late > 5)
+            std::fprintf(stderr, "late %.1f ms at %.0f ms\n", late, wall.nsecsElapsed() / 1e6);
+        worst = std::max(worst, late);
         tick.restart();
     });
     timer.start();
@@ -87,7 +90,11 @@ int main(int argc, char** argv) {
     std::vector<double> share, late, spinShare, spinLate;
     for (int i = 0; i < runs; ++i) {
         QString reply;
-        Sample s = measure([&] { Transact("p", reply, 6000, InstalledIdleCallback()); });
+        // The wait of one exchange: the frame out, then the 6000 ms reply wait.
+        Sample s = measure([&] {
+            SendFrame("p");
+            ReadReply(reply, 6000, InstalledIdleCallback());
+        });
         if (reply != "P") std::fprintf(stderr, "unexpected reply\n");
         share.push_back(s.cpuShare * 100);
         late.push_back(s.worstLate);

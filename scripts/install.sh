@@ -5,7 +5,7 @@ SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO="sudo"
 packages=(
   g++ cmake ninja-build pkg-config
-  qt6-base-dev qt6-serialport-dev libqt6sql6-sqlite libqt6svg6
+  qt6-base-dev qt6-serialport-dev libqt6sql6-sqlite
   libsodium-dev
   fonts-liberation2 poppler-utils
 )

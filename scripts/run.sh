@@ -9,9 +9,8 @@ bin="$PWD/build/bin"
 
 [ -f "$bin/orvexa.mdb" ] || "$bin/orvexa-db" demo "$bin/orvexa.mdb"
 
-# The simulator links its pseudo-terminal as build/bin/ports/com1; it keeps
-# its card in build/bin/loader-sim.card. Type "fault silent", "card absent",
-# "show" ... on this terminal to change it while the program runs.
+# The simulator links its pseudo-terminal as build/bin/ports/com1 and keeps
+# its card in a file beside it; --trace prints every frame on this terminal.
 "$bin/orvexa-loader-sim" --dir "$bin" --port 1 --trace &
 sim=$!
 trap 'kill $sim 2>/dev/null || true' EXIT

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "database.h"
+#include "receipt.h"
 #include "serialport.h"
 
 // The operations list over ISLEMLER. It never loads the whole table: the
@@ -67,6 +68,10 @@ class TDM : public QObject {
     TIslemlerList dsIslemlerList;
     TQueryDataSet dsMAXISLEMID;
     TQueryDataSet dsAboneList;
+    // The receipts: fed by fr_uds_MakbuzGetValue from Makbuz(), exported to
+    // PDF by their ExportPdf.
+    TReceiptDocument fr_Makbuz{TReceiptKind::Makbuz};
+    TReceiptDocument fr_Iade{TReceiptKind::Iade};
     std::unique_ptr<SerialPort> Com;
 };
 

@@ -2,6 +2,9 @@
 #include <QRandomGenerator>
 #include <QtTest>
 
+// ORVEXA_FUZZ_ROUNDS=n runs the random-input loops n times longer.
+static int fuzzRounds() { return qMax(1, qEnvironmentVariableIntValue("ORVEXA_FUZZ_ROUNDS")); }
+
 #include "cardimage.h"
 #include "device.h"
 #include "fakeport.h"
@@ -309,7 +312,7 @@ class DeviceTest : public QObject {
     // Any 56 characters decode without a crash; fields stay in their ranges.
     void fuzzDecoder() {
         QRandomGenerator rng(99);
-        for (int i = 0; i < 100000; ++i) {
+        for (int i = 0; i < 100000 * fuzzRounds(); ++i) {
             QString image(56, Qt::Uninitialized);
             for (auto& ch : image)
                 ch = rng.bounded(3) == 0 ? QChar(u"0123456789ABCDEFabcdef"[rng.bounded(22)])

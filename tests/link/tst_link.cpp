@@ -2,6 +2,9 @@
 #include <QRandomGenerator>
 #include <QtTest>
 
+// ORVEXA_FUZZ_ROUNDS=n runs the random-input loops n times longer.
+static int fuzzRounds() { return qMax(1, qEnvironmentVariableIntValue("ORVEXA_FUZZ_ROUNDS")); }
+
 #include "fakeport.h"
 #include "link.h"
 
@@ -268,7 +271,7 @@ class LinkTest : public QObject {
     // Random bytes, NULs and frame bytes included: the frame test keeps its rule.
     void fuzzFrameTest() {
         QRandomGenerator rng(1234);
-        for (int i = 0; i < 200000; ++i) {
+        for (int i = 0; i < 200000 * fuzzRounds(); ++i) {
             QByteArray buf(rng.bounded(0, i % 100 == 0 ? 12000 : 24), Qt::Uninitialized);
             for (auto& b : buf)
                 b = char(rng.bounded(0, 6) == 0 ? rng.bounded(0, 3) : rng.bounded(256));

@@ -223,6 +223,33 @@ class MainWindowTest : public QObject {
         QVERIFY(fileLines(ini()).contains("Language=1"));
     }
 
+    // An error that a command leaves unhandled is shown; the program goes on.
+    void unhandledErrorIsShown() {
+        QPushButton button("boom");
+        QObject::connect(&button, &QPushButton::clicked,
+                         [] { throw std::runtime_error("Disk gone"); });
+        button.show();
+        QTest::mouseClick(&button, Qt::LeftButton);
+        QCOMPARE(shown.shown.size(), 1);
+        QCOMPARE(shown.shown[0].kind, Prompts::Kind::Error);
+        QCOMPARE(shown.shown[0].text, QString("Disk gone"));
+        QTest::mouseClick(&button, Qt::LeftButton);
+        QCOMPARE(shown.shown.size(), 2);
+    }
+
+    // While a device exchange waits, the installed callback handles events.
+    void idleCallbackProcessesEvents() {
+        TDM dm(nullptr, db());
+        TMainForm w(dm);
+        QCOMPARE(LinkPort(), dm.Com.get());
+        bool ran = false;
+        QTimer::singleShot(0, [&] { ran = true; });
+        bool abort = false;
+        InstalledIdleCallback()(abort);
+        QVERIFY(ran);
+        QVERIFY(!abort);
+    }
+
     void windowIsFixedAndMinimisable() {
         TDM dm(nullptr, db());
         TMainForm w(dm);
@@ -270,5 +297,11 @@ class MainWindowTest : public QObject {
     }
 };
 
-QTEST_MAIN(MainWindowTest)
+// The program's own application object, as the program runs with it.
+int main(int argc, char** argv) {
+    TApplication app(argc, argv);
+    MainWindowTest test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_mainwindow.moc"

@@ -77,7 +77,8 @@ QVariant TOperatorsModel::headerData(int section, Qt::Orientation o, int role) c
 
 bool TOperatorsModel::setHeaderData(int section, Qt::Orientation o, const QVariant& value,
                                     int role) {
-    if (o != Qt::Horizontal || role != Qt::DisplayRole || section < 0 || section >= ColumnCount)
+    if (o != Qt::Horizontal || (role != Qt::DisplayRole && role != Qt::EditRole) || section < 0 ||
+        section >= ColumnCount)
         return false;
     headers_[section] = value.toString();
     emit headerDataChanged(o, section, section);

@@ -165,6 +165,27 @@ class OperatorsTest : public QObject {
                  QString::fromUtf8("Şifresi"));
     }
 
+    // Opened while English is active: English texts where the table has them.
+    void takesOverTheActiveLanguage() {
+        QWidget mainWindow;
+        TTextTable master(&mainWindow, "TMainForm", nullptr);
+        TextTableMaster dispatcher(master);
+        master.SetActiveLanguage(1);
+        TDM dm(nullptr, dbPath());
+        TKullanicilarForm form(dm);
+        QCOMPARE(form.windowTitle(), QString("Modify User"));
+        QCOMPARE(form.cxButton1->text(), QString("OK"));
+        QCOMPARE(form.cxLabel1->text(), QString::fromUtf8("Site İsmi:"));
+        const QStringList headers = {"User Name", "Password", "Authority Number"};
+        for (int i = 0; i < headers.size(); ++i)
+            QCOMPARE(form.ADOTable1.headerData(i, Qt::Horizontal, Qt::DisplayRole).toString(),
+                     headers[i]);
+        form.UserGrid->setCurrentIndex(form.ADOTable1.index(2, 0));
+        shown.answers = {QMessageBox::No};
+        form.DeleteCurrentRow();
+        QCOMPARE(shown.shown.last().text, QString("Delete the operator \"Mehmet\"?"));
+    }
+
     void addChangeAndDelete() {
         TDM dm(nullptr, dbPath());
         TKullanicilarForm form(dm);

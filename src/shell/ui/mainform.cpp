@@ -71,6 +71,7 @@ TMainForm::TMainForm(TDM& dm, QWidget* parent)
     }
     dxBarButton4->setChecked(true);
     statusBar()->setObjectName(QStringLiteral("dxStatusBar1"));
+    statusBar()->setSizeGripEnabled(false);
 
     connect(cxButton1, &QPushButton::clicked, this, &TMainForm::cxButton1Click);
     connect(cxButton2, &QPushButton::clicked, this, &TMainForm::cxButton2Click);

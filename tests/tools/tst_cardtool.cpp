@@ -214,7 +214,7 @@ class TestCardTool : public QObject {
             f.write(ini);
         }
         const Run r = runTool({"ping"}, program);
-        QCOMPARE(r.code, 0);
+        QVERIFY2(r.code == 0, qPrintable(r.err));
         QCOMPARE(r.out, QStringList{"ok"});
     }
 

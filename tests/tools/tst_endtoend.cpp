@@ -235,8 +235,12 @@ class TestEndToEnd : public QObject {
         QVERIFY(sim->process().state() == QProcess::NotRunning);
         QVERIFY(threw || !ok);
         SetIdleCallback({});
-        // The next operation finds no device behind the port.
-        QVERIFY(!OpenPort(1) || !PingDevice());
+        // The next exchange fails too. (The port is not opened again: the dead
+        // link's pseudo-terminal number may already belong to another device.)
+        try {
+            QVERIFY(!PingDevice());
+        } catch (const LinkError&) {
+        }
     }
 };
 

@@ -6,7 +6,7 @@ SUDO=""
 packages=(
   g++ cmake ninja-build pkg-config
   qt6-base-dev qt6-serialport-dev libqt6sql6-sqlite
-  libsodium-dev
+  libsodium-dev libsqlite3-dev
   fonts-liberation2 poppler-utils
 )
 missing=()

@@ -1,8 +1,11 @@
 #include "database.h"
 
+#include <sqlite3.h>
+
 #include <QDir>
 #include <QFileInfo>
 #include <QLocale>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlQuery>
@@ -96,6 +99,38 @@ static void runPragma(QSqlDatabase& db, const QString& sql, const QString& path)
                                 .arg(path, q.lastError().text()));
 }
 
+namespace {
+// ORVEXA_FOLD(text): the text in lower case with the Turkish i's made one
+// letter (I, İ, ı and i all become i), so that a look-up by name finds
+// "Çelik" for "ÇELİK" or "çelik", and "Işık" for "ışık" or "ISIK".
+void foldFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+    QString folded = QString::fromUtf8(text, sqlite3_value_bytes(argv[0]));
+    // İ first: its full lower case would leave a combining dot behind.
+    folded.replace(QChar(0x0130), QLatin1Char('i'));
+    folded = folded.toLower();
+    folded.replace(QChar(0x0131), QLatin1Char('i'));
+    const QByteArray utf8 = folded.toUtf8();
+    sqlite3_result_text(ctx, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
+}
+
+void registerFunctions(QSqlDatabase& db, const QString& path) {
+    const QVariant handle = db.driver()->handle();
+    sqlite3* h = nullptr;
+    if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
+        h = *static_cast<sqlite3* const*>(handle.constData());
+    if (!h ||
+        sqlite3_create_function_v2(h, "ORVEXA_FOLD", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                   foldFunction, nullptr, nullptr, nullptr) != SQLITE_OK)
+        throw DatabaseError(
+            QStringLiteral("The database file \"%1\" cannot be searched by name.").arg(path));
+}
+}  // namespace
+
 void TDbConnection::open() {
     if (isOpen()) return;
     const QString path = QFileInfo(path_).absoluteFilePath();
@@ -135,6 +170,7 @@ void TDbConnection::open() {
         runPragma(db, QStringLiteral("PRAGMA synchronous=FULL"), path);
         runPragma(db, QStringLiteral("PRAGMA foreign_keys=ON"), path);
         runPragma(db, QStringLiteral("PRAGMA busy_timeout=5000"), path);
+        registerFunctions(db, path);
 
     } catch (...) {
         db.close();

@@ -100,7 +100,8 @@ void TDM::FindAboneByIsim(const QString& typed) {
         .replace(QLatin1Char('%'), QLatin1String("\\%"))
         .replace(QLatin1Char('_'), QLatin1String("\\_"));
     dsAboneBul.setCommandText(
-        QStringLiteral("SELECT * FROM ABONE WHERE ISIM LIKE ? ESCAPE '\\' ORDER BY ID"));
+        QStringLiteral("SELECT * FROM ABONE WHERE ORVEXA_FOLD(ISIM) LIKE ORVEXA_FOLD(?) "
+                       "ESCAPE '\\' ORDER BY ID"));
     dsAboneBul.clearParameters();
     dsAboneBul.addParameter(QLatin1Char('%') + literal + QLatin1Char('%'));
     dsAboneBul.open();

@@ -254,6 +254,18 @@ void TestDatabase::lookups_data() {
     QTest::newRow("name, other case") << "isim"
                                       << "ayşe"
                                       << "1";
+    QTest::newRow("name, Turkish capitals") << "isim"
+                                            << "AYŞE YILMAZ"
+                                            << "1";
+    QTest::newRow("name, dotted and dotless i") << "isim"
+                                                << "yilmaz"
+                                                << "1";
+    QTest::newRow("name, capital dotted I") << "isim"
+                                            << "EMİNE"
+                                            << "2";
+    QTest::newRow("name, lower-case Ö") << "isim"
+                                        << "öztürk"
+                                        << "3";
     QTest::newRow("name, several") << "isim"
                                    << "Ö"
                                    << "3";

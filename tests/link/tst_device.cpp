@@ -3,7 +3,9 @@
 #include <QtTest>
 
 // ORVEXA_FUZZ_ROUNDS=n runs the random-input loops n times longer.
-static int fuzzRounds() { return qMax(1, qEnvironmentVariableIntValue("ORVEXA_FUZZ_ROUNDS")); }
+static int fuzzRounds() {
+    return qMax(1, qEnvironmentVariableIntValue("ORVEXA_FUZZ_ROUNDS"));
+}
 
 #include "cardimage.h"
 #include "device.h"
@@ -44,7 +46,7 @@ QString patched(int pos, const QString& with) {
 class DeviceTest : public QObject {
     Q_OBJECT
 
-    VirtualClock clock;
+    std::unique_ptr<FakeLink> link;
     FakePort* port = nullptr;
 
     void script(QHash<QByteArray, QByteArray> replies) {
@@ -63,18 +65,13 @@ class DeviceTest : public QObject {
 
   private slots:
     void init() {
-        clock = VirtualClock();
-        port = new FakePort(clock);
-        port->connectPort();
-        SetLinkClock(&clock);
-        SetLinkPort(port);
+        link = std::make_unique<FakeLink>();
+        port = &link->port;
         SetCardTimeSource([] { return kWhen; });
     }
     void cleanup() {
-        SetLinkPort(nullptr);
-        SetLinkClock(nullptr);
         SetCardTimeSource({});
-        delete port;
+        link.reset();
     }
 
     void encode_data() {

@@ -3,7 +3,9 @@
 #include <QtTest>
 
 // ORVEXA_FUZZ_ROUNDS=n runs the random-input loops n times longer.
-static int fuzzRounds() { return qMax(1, qEnvironmentVariableIntValue("ORVEXA_FUZZ_ROUNDS")); }
+static int fuzzRounds() {
+    return qMax(1, qEnvironmentVariableIntValue("ORVEXA_FUZZ_ROUNDS"));
+}
 
 #include "fakeport.h"
 #include "link.h"
@@ -12,7 +14,7 @@ class LinkTest : public QObject {
     Q_OBJECT
 
   private:
-    VirtualClock clock;
+    std::unique_ptr<FakeLink> link;
     FakePort* port = nullptr;
 
     // A responder that answers every frame with the given raw bytes, in pieces.
@@ -30,19 +32,10 @@ class LinkTest : public QObject {
 
   private slots:
     void init() {
-        clock = VirtualClock();
-        port = new FakePort(clock);
-        port->connectPort();
-        SetLinkClock(&clock);
-        SetLinkPort(port);
-        SetIdleCallback({});
+        link = std::make_unique<FakeLink>();
+        port = &link->port;
     }
-    void cleanup() {
-        SetLinkPort(nullptr);
-        SetLinkClock(nullptr);
-        SetIdleCallback({});
-        delete port;
-    }
+    void cleanup() { link.reset(); }
 
     void frameTest_data() {
         QTest::addColumn<QByteArray>("buffer");
@@ -131,9 +124,9 @@ class LinkTest : public QObject {
         QFETCH(int, attempts);
         if (!answers) port->device.fault = LoaderDevice::Fault::Silent;
         QString reply;
-        const qint64 start = clock.nowMs();
+        const qint64 start = link->clock.nowMs();
         QCOMPARE(Transact("p", reply, timeout, {}), answers);
-        const qint64 elapsed = clock.nowMs() - start;
+        const qint64 elapsed = link->clock.nowMs() - start;
         QCOMPARE(port->written.size(), attempts);
         QVERIFY2(elapsed >= attempts * timeout + 50, qPrintable(QString::number(elapsed)));
         QVERIFY2(elapsed <= attempts * (timeout + kPollMs) + 50,
@@ -154,11 +147,11 @@ class LinkTest : public QObject {
         port->device.fault = LoaderDevice::Fault::Silent;
         int calls = 0;
         QString reply;
-        const qint64 start = clock.nowMs();
+        const qint64 start = link->clock.nowMs();
         QVERIFY(!Transact("p", reply, 2000, [&](bool& abort) { abort = ++calls == 3; }));
         QCOMPARE(calls, 3);
         QCOMPARE(port->written.size(), 1);
-        QCOMPARE(clock.nowMs() - start, qint64(3 * kPollMs + 50));
+        QCOMPARE(link->clock.nowMs() - start, qint64(3 * kPollMs + 50));
     }
 
     void abortKeepsWhatArrived() {
@@ -166,7 +159,7 @@ class LinkTest : public QObject {
                                   "ok\x02"},
                                  1);
         QString reply;
-        QVERIFY(Transact("y", reply, 6000, [&](bool& abort) { abort = clock.nowMs() > 10; }));
+        QVERIFY(Transact("y", reply, 6000, [&](bool& abort) { abort = link->clock.nowMs() > 10; }));
         QCOMPARE(reply, QString("ok"));
     }
 
@@ -175,7 +168,7 @@ class LinkTest : public QObject {
         QString reply = "old";
         QVERIFY(!Transact("p", reply, 75, {}));
         QVERIFY(reply.isEmpty());
-        QCOMPARE(clock.nowMs(), qint64(0));
+        QCOMPARE(link->clock.nowMs(), qint64(0));
         QVERIFY(!ReadReply(reply, 75, {}));
         QVERIFY(!OpenPort(1));
         SendFrame("p");  // nothing to send to; must not crash
@@ -215,7 +208,7 @@ class LinkTest : public QObject {
                 events << "close";
                 FakePort::disconnectPort();
             }
-        } rec(clock);
+        } rec(link->clock);
         rec.setPortName("COM5");
         rec.connectPort();
         rec.events.clear();
@@ -224,13 +217,13 @@ class LinkTest : public QObject {
         SetLinkPort(&rec);
         int idle = 0;
         SetIdleCallback([&](bool&) { ++idle; });
-        const qint64 start = clock.nowMs();
+        const qint64 start = link->clock.nowMs();
         QCOMPARE(OpenPort(3), result);
         QCOMPARE(rec.events, events);
         QCOMPARE(rec.isConnected(), result);
         if (result) {
             QCOMPARE(rec.portName(), QString("COM3"));
-            QCOMPARE(clock.nowMs() - start, qint64(110));
+            QCOMPARE(link->clock.nowMs() - start, qint64(110));
             QCOMPARE(idle, 2);
         }
         SetLinkPort(port);

@@ -1,5 +1,7 @@
 #include "fakeport.h"
 
+#include "link.h"
+
 FakePort::FakePort(VirtualClock& clock) : clock_(clock) {}
 
 bool FakePort::connectPort() {
@@ -57,4 +59,17 @@ void FakePort::waitForInput(int ms) {
         if (p.at > clock_.nowMs() && p.at < until) until = p.at;
     clock_.advance(until - clock_.nowMs());
     deliverDue();
+}
+
+FakeLink::FakeLink() {
+    port.connectPort();
+    SetLinkClock(&clock);
+    SetLinkPort(&port);
+    SetIdleCallback({});
+}
+
+FakeLink::~FakeLink() {
+    SetLinkPort(nullptr);
+    SetLinkClock(nullptr);
+    SetIdleCallback({});
 }

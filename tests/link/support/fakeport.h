@@ -4,6 +4,7 @@
 #include <QList>
 #include <QStringList>
 #include <functional>
+#include <memory>
 
 #include "clock.h"
 #include "loaderdevice.h"
@@ -53,4 +54,12 @@ class FakePort : public SerialPort {
     bool open_ = false;
     QByteArray rx_;
     QList<Pending> pending_;
+};
+
+// A fake port bound to the link on a virtual clock, for the length of a test.
+struct FakeLink {
+    FakeLink();
+    ~FakeLink();
+    VirtualClock clock;
+    FakePort port{clock};
 };

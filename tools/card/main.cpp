@@ -25,6 +25,7 @@
 #include <functional>
 #include <optional>
 
+#include "appsettings.h"
 #include "cardtypes.h"
 #include "codepage.h"
 #include "device.h"
@@ -67,36 +68,6 @@ int usageError(const QString& text) {
 int deviceError(const char* text) {
     print(stderr, QString::fromUtf8(text));
     return kExitDevice;
-}
-
-// Settings file: integer key COM of section ORVEXA, names matched without
-// regard to case. Missing, empty or unreadable gives 1; low 8 bits kept.
-quint8 PortFromIni(const QString& path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) return 1;
-    bool inSection = false;
-    while (!file.atEnd()) {
-        const QString line = QString::fromLatin1(file.readLine()).trimmed();
-        if (line.startsWith(QLatin1Char('[')) && line.endsWith(QLatin1Char(']'))) {
-            inSection = line.mid(1, line.size() - 2)
-                            .trimmed()
-                            .compare(QLatin1String("ORVEXA"), Qt::CaseInsensitive) == 0;
-            continue;
-        }
-        const qsizetype eq = line.indexOf(QLatin1Char('='));
-        if (!inSection || eq < 0) continue;
-        if (line.left(eq).trimmed().compare(QLatin1String("COM"), Qt::CaseInsensitive) != 0)
-            continue;
-        const QString value = line.mid(eq + 1).trimmed();
-        bool ok = false;
-        qlonglong n;
-        if (value.size() >= 3 && value.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
-            n = value.mid(2).toLongLong(&ok, 16);
-        else
-            n = value.toLongLong(&ok, 10);
-        return ok ? static_cast<quint8>(n & 0xFF) : 1;
-    }
-    return 1;
 }
 
 QString shownText(const QString& text) {
@@ -349,7 +320,13 @@ int main(int argc, char* argv[]) {
         SetProgramFilePath(privateFolder.path() + QStringLiteral("/orvexa-card"));
         portNumber = 1;
     }
-    if (!portNumber) portNumber = PortFromIni(ProgramFolder() + QStringLiteral("/orvexa.ini"));
+    if (!portNumber) {
+        // The port of the program's settings file beside the tool, as the
+        // program reads it.
+        TAppSettings settings;
+        LoadFromIni(settings, ProgramFolder() + QStringLiteral("/orvexa.ini"));
+        portNumber = settings.PortNum;
+    }
 
     try {
         return run(command, assignments, *portNumber);

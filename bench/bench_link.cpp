@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -33,6 +34,7 @@ double median(std::vector<double> v) {
 struct Sample {
     double cpuShare;   // of one core
     double worstLate;  // ms beyond the 10 ms timer interval
+    double p99Late;
 };
 
 // Runs `wait` while a 10 ms timer ticks; measures CPU share and timer lateness.
@@ -41,6 +43,7 @@ Sample measure(Wait wait) {
     QElapsedTimer wall;
     QElapsedTimer tick;
     double worst = 0;
+    std::vector<double> lates;
     QTimer timer;
     timer.setTimerType(Qt::PreciseTimer);
     timer.setInterval(10);
@@ -49,6 +52,7 @@ Sample measure(Wait wait) {
         if (qEnvironmentVariableIsSet("BENCH_TRACE") && late > 5)
             std::fprintf(stderr, "late %.1f ms at %.0f ms\n", late, wall.nsecsElapsed() / 1e6);
         worst = std::max(worst, late);
+        lates.push_back(late);
         tick.restart();
     });
     timer.start();
@@ -58,7 +62,9 @@ Sample measure(Wait wait) {
     wait();
     const double share = (cpuSeconds() - cpu0) / (wall.nsecsElapsed() / 1e9);
     timer.stop();
-    return {share, worst};
+    std::sort(lates.begin(), lates.end());
+    const double p99 = lates.empty() ? 0 : lates[lates.size() * 99 / 100];
+    return {share, worst, p99};
 }
 }  // namespace
 
@@ -86,8 +92,9 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    const int runs = 3;
-    std::vector<double> share, late, spinShare, spinLate;
+    const int runs = 5;
+    std::vector<double> share, late, p99, idleShare, idleLate, idleP99, spinShare, spinLate,
+        spinP99;
     for (int i = 0; i < runs; ++i) {
         QString reply;
         // The wait of one exchange: the frame out, then the 6000 ms reply wait.
@@ -98,7 +105,16 @@ int main(int argc, char** argv) {
         if (reply != "P") std::fprintf(stderr, "unexpected reply\n");
         share.push_back(s.cpuShare * 100);
         late.push_back(s.worstLate);
-        // Baseline: the same wait as a spinning loop (yield and process events).
+        p99.push_back(s.p99Late);
+        // Baselines over 2 s: the event loop left alone, and a spinning wait.
+        Sample idle = measure([] {
+            QEventLoop loop;
+            QTimer::singleShot(2000, &loop, &QEventLoop::quit);
+            loop.exec();
+        });
+        idleShare.push_back(idle.cpuShare * 100);
+        idleLate.push_back(idle.worstLate);
+        idleP99.push_back(idle.p99Late);
         Sample b = measure([] {
             QElapsedTimer t;
             t.start();
@@ -109,16 +125,22 @@ int main(int argc, char** argv) {
         });
         spinShare.push_back(b.cpuShare * 100);
         spinLate.push_back(b.worstLate);
+        spinP99.push_back(b.p99Late);
     }
     port.disconnectPort();
     loader.terminate();
     loader.waitForFinished();
 
-    std::printf("Transact 6000 ms wait, %d runs (median)\n", runs);
-    std::printf("  processor time: %.2f%% of one core (spinning baseline %.1f%%, ratio %.3f)\n",
-                median(share), median(spinShare), median(share) / median(spinShare));
+    std::printf("reply wait of 6000 ms against the simulator, %d runs, medians\n", runs);
     std::printf(
-        "  worst 10 ms timer delay: %.2f ms beyond its interval (spinning baseline %.2f ms)\n",
-        median(late), median(spinLate));
+        "                     cpu (%% of a core)  10 ms timer delay (ms): worst   99th pct\n");
+    std::printf("  reply wait          %8.2f                       %8.2f  %8.2f\n", median(share),
+                median(late), median(p99));
+    std::printf("  idle event loop     %8.2f                       %8.2f  %8.2f\n",
+                median(idleShare), median(idleLate), median(idleP99));
+    std::printf("  spinning wait       %8.2f                       %8.2f  %8.2f\n",
+                median(spinShare), median(spinLate), median(spinP99));
+    std::printf("  cpu ratio wait/spinning %.3f; delay beyond the idle loop's %.2f ms\n",
+                median(share) / median(spinShare), median(late) - median(idleLate));
     return 0;
 }

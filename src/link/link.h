@@ -20,7 +20,7 @@ void SetLinkClock(Clock* clock);
 Clock& LinkClock();
 
 // Longest single wait of a poll while a reply is awaited.
-constexpr int kPollMs = 4;
+constexpr int kPollMs = 5;
 
 bool OpenPort(quint8 number);
 void SendFrame(const QString& command);

@@ -12,14 +12,38 @@
 #include "tdm.h"
 
 namespace {
-// The password column edits in a masked field.
-class PasswordDelegate : public QStyledItemDelegate {
+// Enter in a cell's editor stores the value and moves on to the next cell.
+class GridDelegate : public QStyledItemDelegate {
   public:
     using QStyledItemDelegate::QStyledItemDelegate;
+
+  protected:
+    bool eventFilter(QObject* object, QEvent* event) override {
+        // Only the editor itself (a child of the view's viewport), not the
+        // parts of a composite editor such as a spin box's text field.
+        auto* editor = qobject_cast<QWidget*>(object);
+        const bool isEditor =
+            editor && editor->parentWidget() &&
+            qobject_cast<QAbstractItemView*>(editor->parentWidget()->parentWidget());
+        if (isEditor && event->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent*>(event)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                emit commitData(editor);
+                emit closeEditor(editor, QAbstractItemDelegate::EditNextItem);
+                return true;
+            }
+        }
+        return QStyledItemDelegate::eventFilter(object, event);
+    }
+};
+
+// The password column edits in a masked field.
+class PasswordDelegate : public GridDelegate {
+  public:
+    using GridDelegate::GridDelegate;
     QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
                           const QModelIndex& index) const override {
-        auto* edit =
-            qobject_cast<QLineEdit*>(QStyledItemDelegate::createEditor(parent, option, index));
+        auto* edit = qobject_cast<QLineEdit*>(GridDelegate::createEditor(parent, option, index));
         if (edit) MakePasswordField(edit);
         return edit;
     }
@@ -48,6 +72,7 @@ TKullanicilarForm::TKullanicilarForm(TDM& dm, QWidget* parent)
     cxButton1->setObjectName(QStringLiteral("cxButton1"));
 
     UserGrid->setModel(&ADOTable1);
+    UserGrid->setItemDelegate(new GridDelegate(UserGrid));
     UserGrid->setItemDelegateForColumn(TOperatorsModel::SIFRE, new PasswordDelegate(UserGrid));
     UserGrid->setSelectionBehavior(QAbstractItemView::SelectItems);
     UserGrid->setSelectionMode(QAbstractItemView::SingleSelection);

@@ -254,6 +254,43 @@ class OperatorsTest : public QObject {
         }
     }
 
+    // Enter moves to the next cell, also out of an editor; typing in the name
+    // column finds the first name that begins with the typed text.
+    void gridKeyboard() {
+        TDM dm(nullptr, dbPath());
+        TKullanicilarForm form(dm);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        auto& m = form.ADOTable1;
+        QTableView* grid = form.UserGrid;
+        grid->setFocus();
+        grid->setCurrentIndex(m.index(1, 2));
+        QTest::keyClick(grid, Qt::Key_Return);
+        QCOMPARE(grid->currentIndex(), m.index(2, 0));
+
+        QTest::keyClicks(grid, "ze");
+        QCOMPARE(grid->currentIndex(), m.index(m.findByPrefix("Zeynep"), 0));
+        QTest::keyClick(grid, Qt::Key_Left);
+        QTest::keyClicks(grid, "M");
+        QCOMPARE(grid->currentIndex().row(), m.findByPrefix("Mehmet"));
+
+        // Edit the authority number, Enter: stored, and on to the next cell.
+        const int row = grid->currentIndex().row();
+        grid->setCurrentIndex(m.index(row, 2));
+        QTest::keyClick(grid, Qt::Key_F2);
+        QWidget* editor = QApplication::focusWidget();
+        QVERIFY(editor && editor != grid);
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(editor, "9");
+        QTest::keyClick(editor, Qt::Key_Return);
+        QCOMPARE(m.data(m.index(row, 2), Qt::DisplayRole).toInt(), 9);
+        QCOMPARE(grid->currentIndex(), m.index(row + 1, 0));
+        TDbConnection con("verify", dbPath());
+        for (const auto& k : TKullanicilar(con).List())
+            if (k.ISIM == "Mehmet") QCOMPARE(k.YETKI, 9);
+        form.close();
+    }
+
     // Closing the window with a new row typed in stores it.
     void closingPostsTheRowBeingTyped() {
         TDM dm(nullptr, dbPath());

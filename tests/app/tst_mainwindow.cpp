@@ -202,11 +202,18 @@ class MainWindowTest : public QObject {
             if (auto* a = w.findChild<QAction*>(name)) return hint ? a->toolTip() : a->text();
             return QString("<missing>");
         };
+        // A button's caption fits on it in either language.
+        auto fits = [&] {
+            auto* b = w.findChild<QPushButton*>(element);
+            return !b || b->fontMetrics().horizontalAdvance(b->text()) + 12 <= b->width();
+        };
         w.dxBarButton4->trigger();
         QCOMPARE(text(), english);
+        QVERIFY(fits());
         QCOMPARE(AppSettings.Dil, 1);
         w.dxBarButton3->trigger();
         QCOMPARE(text(), turkish);
+        QVERIFY(fits());
         QCOMPARE(AppSettings.Dil, 2);
         QVERIFY(w.dxBarButton3->isChecked() && !w.dxBarButton4->isChecked());
     }

@@ -17,7 +17,7 @@ namespace {
 QPushButton* bigButton(QWidget* parent, const char* name, const QString& caption) {
     auto* b = new QPushButton(caption, parent);
     b->setObjectName(QLatin1String(name));
-    b->setMinimumSize(150, 110);
+    b->setFixedSize(190, 110);  // wide enough for the captions of every language
     QFont f = b->font();
     f.setPointSize(f.pointSize() + 2);
     f.setBold(true);

@@ -119,6 +119,24 @@ class DeviceTest : public QObject {
         QCOMPARE(got, image);
     }
 
+    // A clock outside 2000-2099 still gives a 56-character image.
+    void yearKeepsTwoDigits_data() {
+        QTest::addColumn<int>("year");
+        QTest::addColumn<QString>("digits");
+        QTest::newRow("2000") << 2000 << "00";
+        QTest::newRow("2099") << 2099 << "99";
+        QTest::newRow("2100") << 2100 << "00";
+        QTest::newRow("1999") << 1999 << "99";
+    }
+    void yearKeepsTwoDigits() {
+        QFETCH(int, year);
+        QFETCH(QString, digits);
+        const QString image =
+            EncodeCardImage(exampleCard(), QDateTime(QDate(year, 3, 5), QTime(9, 7)));
+        QCOMPARE(image.size(), 56);
+        QCOMPARE(image.mid(46, 2), digits);
+    }
+
     void decode_data() {
         QTest::addColumn<QString>("image");
         QTest::addColumn<TRFIDPARAM>("card");

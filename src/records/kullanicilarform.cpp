@@ -76,7 +76,8 @@ TKullanicilarForm::TKullanicilarForm(TDM& dm, QWidget* parent)
     UserGrid->setItemDelegateForColumn(TOperatorsModel::SIFRE, new PasswordDelegate(UserGrid));
     UserGrid->setSelectionBehavior(QAbstractItemView::SelectItems);
     UserGrid->setSelectionMode(QAbstractItemView::SingleSelection);
-    // Typing searches in the name column; F2, a double click or Enter edit.
+    // Typing searches in the name column; F2 or a double click edits; Enter
+    // moves on to the next cell.
     UserGrid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                               QAbstractItemView::SelectedClicked);
     UserGrid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);

@@ -77,5 +77,12 @@ void TKullanicilar::Rename(const QString& oldIsim, const QString& newIsim) {
 }
 
 void TKullanicilar::Remove(const QString& isim) {
+    // Without an operator nobody could log in again, and the program never
+    // creates one: the last operator stays.
+    const QList<TKullanici> all = List();
+    if (all.size() == 1 && all.first().ISIM == isim)
+        throw DatabaseError(QStringLiteral("\"%1\" is the last operator and cannot be deleted: "
+                                           "nobody could log in any more.")
+                                .arg(isim));
     run(con_, QStringLiteral("DELETE FROM KULLANICILAR WHERE ISIM = ?"), {isim}, isim);
 }

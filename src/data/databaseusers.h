@@ -26,6 +26,7 @@ class TKullanicilar {
     void SetSifre(const QString& isim, const QString& plain);
     void SetYetki(const QString& isim, int yetki);
     void Rename(const QString& oldIsim, const QString& newIsim);
+    // Refuses to delete the last operator.
     void Remove(const QString& isim);
 
   private:

@@ -218,6 +218,25 @@ class OperatorsTest : public QObject {
         QVERIFY(!namesInDatabase().contains("Mehmet"));
     }
 
+    // The last operator stays: without one nobody could log in again.
+    void lastOperatorStays() {
+        TDM dm(nullptr, dbPath());
+        TKullanicilarForm form(dm);
+        auto& m = form.ADOTable1;
+        shown.answers = {QMessageBox::Yes, QMessageBox::Yes, QMessageBox::Yes};
+        for (const QString& name : {"Mehmet", "Zeynep"}) {
+            form.UserGrid->setCurrentIndex(m.index(m.findByPrefix(name), 0));
+            form.DeleteCurrentRow();
+        }
+        QCOMPARE(namesInDatabase(), QStringList{QString::fromUtf8("Ayşe")});
+        form.UserGrid->setCurrentIndex(m.index(1, 0));
+        form.DeleteCurrentRow();
+        QCOMPARE(namesInDatabase(), QStringList{QString::fromUtf8("Ayşe")});
+        QCOMPARE(m.rowCount(), 2);
+        QCOMPARE(shown.shown.last().kind, Prompts::Kind::Error);
+        QVERIFY(shown.shown.last().text.contains("last operator"));
+    }
+
     // Rows the database refuses are reported with its text and not stored.
     void refusedRows_data() {
         QTest::addColumn<QString>("name");

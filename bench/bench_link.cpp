@@ -15,7 +15,7 @@
 #include <cstdio>
 
 #include "link.h"
-#include "portnames.h"
+#include "programpath.h"
 #include "qtserialport.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "portnames.h"
+#include "programpath.h"
 #include "receipt.h"
 #include "receiptdata.h"
 #include "sayi2str.h"

@@ -11,12 +11,10 @@
 #include <QSqlQuery>
 #include <QUrl>
 
-#include "portnames.h"
+#include "programpath.h"
 
 QString DatabasePath() {
-    const QFileInfo program(ProgramFilePath());
-    return program.absolutePath() + QLatin1Char('/') + program.completeBaseName() +
-           QStringLiteral(".mdb");
+    return ProgramSiblingPath(QStringLiteral(".mdb"));
 }
 
 static const QString kTimestampFormat = QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz");
@@ -224,11 +222,6 @@ void TQueryDataSet::setStoredQuery(const QString& name) {
     close();
     storedName_ = name;
     sql_.clear();
-}
-
-void TQueryDataSet::setParameter(int index, const QVariant& value) {
-    while (params_.size() <= index) params_.append(QVariant());
-    params_[index] = value;
 }
 
 QString TQueryDataSet::statementText() {

@@ -114,7 +114,6 @@ class TQueryDataSet : public QAbstractTableModel {
     QString storedQueryName() const { return storedName_; }
 
     void clearParameters() { params_.clear(); }
-    void setParameter(int index, const QVariant& value);
     void addParameter(const QVariant& value) { params_.append(value); }
     QVariantList parameters() const { return params_; }
 

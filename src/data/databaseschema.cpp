@@ -110,11 +110,6 @@ const StoredQuery kStoredQueries[] = {
      "WHERE typeof(?) IS NOT NULL"},
 };
 
-void removeDatabaseFiles(const QString& path) {
-    for (const char* suffix : {"", "-wal", "-shm", "-journal"})
-        QFile::remove(path + QLatin1String(suffix));
-}
-
 void exec(QSqlDatabase& db, const QString& sql) {
     QSqlQuery q(db);
     if (!q.exec(sql))
@@ -123,6 +118,11 @@ void exec(QSqlDatabase& db, const QString& sql) {
 }
 
 }  // namespace
+
+void RemoveDatabaseFiles(const QString& path) {
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+        QFile::remove(path + QLatin1String(suffix));
+}
 
 void CreateDatabase(const QString& path, const QString& firstOperatorName,
                     const QString& firstOperatorPassword) {
@@ -187,7 +187,7 @@ void CreateDatabase(const QString& path, const QString& firstOperatorName,
             if (db.isValid()) db.close();
         }
         QSqlDatabase::removeDatabase(name);
-        removeDatabaseFiles(file);
+        RemoveDatabaseFiles(file);
         throw;
     }
 }

@@ -9,6 +9,10 @@
 void CreateDatabase(const QString& path, const QString& firstOperatorName,
                     const QString& firstOperatorPassword);
 
+// Removes a database file with its write-ahead log, shared memory and
+// rollback journal files.
+void RemoveDatabaseFiles(const QString& path);
+
 // Fills a freshly created database with a demo site: subscribers, the
 // operator "Demo" (password "demo") and past operations over the two months
 // before `now`. Throws DatabaseError.

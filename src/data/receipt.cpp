@@ -14,9 +14,8 @@
 #include <QVariant>
 
 #include "pdfdocinfo.h"
-#include "portnames.h"
+#include "programpath.h"
 #include "receiptdata.h"
-#include "receiptprinter.h"
 
 namespace {
 
@@ -309,12 +308,5 @@ TReceiptResult TReceiptDocument::ExportPdf(const QString& path, const QString& t
         return fail(e);
     }
     if (!file.commit()) return fail(file.errorString());
-    return {true, {}};
-}
-
-TReceiptResult TReceiptDocument::Print() const {
-    if (page_.isEmpty()) return {false, QStringLiteral("There is no prepared receipt to print.")};
-    QString error;
-    if (!receiptPrinter().printPages(page_, 2, &error)) return {false, error};
     return {true, {}};
 }

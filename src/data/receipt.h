@@ -70,9 +70,6 @@ class TReceiptDocument {
     TReceiptResult ExportPdf(const QString& path, const QString& title,
                              const QString& subject) const;
 
-    // Prints the prepared page in two copies through receiptPrinter().
-    TReceiptResult Print() const;
-
   private:
     TReceiptKind kind_;
     TPreparedPage page_;

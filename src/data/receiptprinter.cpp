@@ -20,6 +20,14 @@ void SetReceiptPrinter(ReceiptPrinter* p) {
     installed() = p;
 }
 
+TReceiptResult PrintReceipt(const TReceiptDocument& doc) {
+    if (!doc.isPrepared())
+        return {false, QStringLiteral("There is no prepared receipt to print.")};
+    QString error;
+    if (!receiptPrinter().printPages(doc.PreparedPage(), 2, &error)) return {false, error};
+    return {true, {}};
+}
+
 bool QtReceiptPrinter::printPages(const TPreparedPage& page, int copies, QString* error) {
     auto fail = [error](const QString& text) {
         if (error) *error = text;

@@ -29,21 +29,5 @@ class QtReceiptPrinter : public ReceiptPrinter {
 ReceiptPrinter& receiptPrinter();
 void SetReceiptPrinter(ReceiptPrinter* p);  // nullptr restores the real one
 
-// A test double: keeps each job's page and number of copies.
-class CapturingReceiptPrinter : public ReceiptPrinter {
-  public:
-    struct Job {
-        TPreparedPage page;
-        int copies;
-    };
-    bool printPages(const TPreparedPage& page, int copies, QString* error) override {
-        if (!failWith.isEmpty()) {
-            if (error) *error = failWith;
-            return false;
-        }
-        jobs.append({page, copies});
-        return true;
-    }
-    QList<Job> jobs;
-    QString failWith;  // non-empty: every job fails with this text
-};
+// Prints the document's prepared page in two copies through receiptPrinter().
+TReceiptResult PrintReceipt(const TReceiptDocument& doc);

@@ -2,8 +2,6 @@
 
 #include "qtserialport.h"
 
-static TDM* gDataModule = nullptr;
-
 // "adoCon" for the run's data module; another one alive at the same time
 // (tests) gets a connection of its own.
 static int gLiveModules = 0;
@@ -35,13 +33,11 @@ TDM::TDM(QObject* parent, const QString& databasePath, std::unique_ptr<SerialPor
     spIslemEkle.setStoredQuery(QStringLiteral("spIslemEkle"));
     dsMAXISLEMID.setCommandText(QStringLiteral("SELECT MAX_ID FROM sp_MAX_ISLEMID"));
     dsAboneList.setCommandText(QStringLiteral("SELECT * FROM ABONE ORDER BY ID"));
-    gDataModule = this;
     ++gLiveModules;
 }
 
 TDM::~TDM() {
     --gLiveModules;
-    if (gDataModule == this) gDataModule = nullptr;
 }
 
 void TDM::CheckConnection() {

@@ -74,6 +74,3 @@ class TDM : public QObject {
     TReceiptDocument fr_Iade{TReceiptKind::Iade};
     std::unique_ptr<SerialPort> Com;
 };
-
-// The data module of this run, or nullptr before it is created.
-TDM* DM();

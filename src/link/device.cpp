@@ -2,23 +2,15 @@
 
 #include "cardimage.h"
 #include "link.h"
+#include "localclock.h"
 
 namespace {
-std::function<QDateTime()>& timeSource() {
-    static std::function<QDateTime()> source = [] { return QDateTime::currentDateTime(); };
-    return source;
-}
-
 QString exchange(const QString& command, int timeoutMs) {
     QString reply;
     Transact(command, reply, timeoutMs, InstalledIdleCallback());
     return reply;
 }
 }  // namespace
-
-void SetCardTimeSource(std::function<QDateTime()> source) {
-    timeSource() = source ? std::move(source) : [] { return QDateTime::currentDateTime(); };
-}
 
 bool PingDevice() {
     return exchange(QStringLiteral("p"), kPingTimeoutMs) == u"P";
@@ -40,7 +32,7 @@ bool ReadCard(TRFIDPARAM& card, const QString& expectedImage) {
 }
 
 bool WriteCard(TRFIDPARAM& card) {
-    const QString image = EncodeCardImage(card, timeSource()());
+    const QString image = EncodeCardImage(card, LocalNow());
     if (exchange(QStringLiteral("y(") + image + u')', kWriteTimeoutMs) != u"ok") return false;
     TRFIDPARAM readBack;
     if (!ReadCard(readBack, image)) return false;

@@ -2,7 +2,6 @@
 
 #include <QDateTime>
 #include <QString>
-#include <functional>
 
 #include "cardtypes.h"
 
@@ -19,6 +18,3 @@ int CheckCard();
 bool ReadCard(TRFIDPARAM& card, const QString& expectedImage = QString());
 bool WriteCard(TRFIDPARAM& card);
 bool ReadCardSerial(TCardSerial& serial);
-
-// Source of the local date-time that WriteCard puts on the card; tests fix it.
-void SetCardTimeSource(std::function<QDateTime()> source);

@@ -1,16 +1,12 @@
 #include "portnames.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
 
-namespace {
-QString& programPathOverride() {
-    static QString path;
-    return path;
-}
+#include "programpath.h"
 
+namespace {
 struct DeviceRange {
     int firstCom;
     const char* prefix;
@@ -19,19 +15,6 @@ struct DeviceRange {
 constexpr DeviceRange kRanges[] = {{1, "/dev/ttyS"}, {33, "/dev/ttyUSB"}, {65, "/dev/ttyACM"}};
 constexpr int kRangeSize = 32;
 }  // namespace
-
-QString ProgramFilePath() {
-    const QString& p = programPathOverride();
-    return p.isEmpty() ? QCoreApplication::applicationFilePath() : p;
-}
-
-QString ProgramFolder() {
-    return QFileInfo(ProgramFilePath()).absolutePath();
-}
-
-void SetProgramFilePath(const QString& path) {
-    programPathOverride() = path;
-}
 
 static int comNumber(const QString& comName) {
     static const QRegularExpression re(QStringLiteral("^COM(\\d+)$"),

@@ -151,10 +151,6 @@ bool TOperatorsModel::setData(const QModelIndex& index, const QVariant& value, i
     return ok;
 }
 
-bool TOperatorsModel::hasPendingRow() const {
-    return pendingTouched_;
-}
-
 bool TOperatorsModel::postNewRow() {
     if (!pendingTouched_ || !isOpen()) return true;
     if (!change([&] { table_->Add(pending_.name, pending_.password, pending_.yetki.toInt()); }))

@@ -40,7 +40,6 @@ class TOperatorsModel : public QAbstractTableModel {
     // Stores the new-row line when anything was typed into it. False when
     // the database refused it (the line keeps what was typed).
     bool postNewRow();
-    bool hasPendingRow() const;
     // Deletes an operator's row at once.
     bool deleteRow(int row);
     // The row of the first operator whose name begins with `prefix`, or -1.

@@ -56,11 +56,11 @@ TUserForm::~TUserForm() = default;
 void TUserForm::FormCreate() {
     Op.clear();
     DB_Path = DatabasePath();
-    ADOTable1 = std::make_unique<TDbConnection>(QStringLiteral("login"), DB_Path);
+    ADOConnection1 = std::make_unique<TDbConnection>(QStringLiteral("login"), DB_Path);
     try {
-        ADOTable1->open();
+        ADOConnection1->open();
         const QSignalBlocker block(cxName);
-        for (const TKullanici& k : TKullanicilar(*ADOTable1).List()) cxName->addItem(k.ISIM);
+        for (const TKullanici& k : TKullanicilar(*ADOConnection1).List()) cxName->addItem(k.ISIM);
         cxName->setCurrentIndex(-1);
     } catch (const std::exception& e) {
         // Shown, and the dialog opens empty so that it can only be closed.
@@ -84,7 +84,7 @@ void TUserForm::PassEditPropertiesChange() {
     bool matches = typed.isEmpty();
     if (!Op.isEmpty()) {
         try {
-            matches = TKullanicilar(*ADOTable1).CheckSifre(Op, typed);
+            matches = TKullanicilar(*ADOConnection1).CheckSifre(Op, typed);
         } catch (const std::exception&) {
             matches = false;
         }

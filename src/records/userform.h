@@ -35,7 +35,7 @@ class TUserForm : public QDialog {
     void cxNamePropertiesChange();
     void PassEditPropertiesChange();
 
-    std::unique_ptr<TDbConnection> ADOTable1;
+    std::unique_ptr<TDbConnection> ADOConnection1;
 };
 
 // Runs the login; sets OperatorName when an operator logged in.

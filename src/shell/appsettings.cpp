@@ -7,7 +7,7 @@
 
 #include "codepage.h"
 #include "inifile.h"
-#include "portnames.h"
+#include "programpath.h"
 
 TAppSettings AppSettings;
 
@@ -109,9 +109,7 @@ SettingsError::SettingsError(const QString& path)
       path_(path) {}
 
 QString SettingsPath() {
-    const QFileInfo program(ProgramFilePath());
-    return program.absolutePath() + QLatin1Char('/') + program.completeBaseName() +
-           QStringLiteral(".ini");
+    return ProgramSiblingPath(QStringLiteral(".ini"));
 }
 
 void LoadFromIni(TAppSettings& s, const QString& path) {

@@ -33,7 +33,6 @@ class IniFile {
     bool save(const QString& path) const;
 
     bool decodedAsUtf8() const { return utf8_; }
-    bool usesCrlf() const { return crlf_; }
 
   private:
     struct Line {

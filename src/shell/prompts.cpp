@@ -1,20 +1,56 @@
 #include "prompts.h"
 
+#include <QAbstractButton>
 #include <QCoreApplication>
 
+#include "texttable.h"
+
 namespace {
+const char* titleWord(Prompts::Kind kind) {
+    switch (kind) {
+        case Prompts::Kind::Information: return "Information";
+        case Prompts::Kind::Warning: return "Warning";
+        case Prompts::Kind::Error: return "Error";
+        case Prompts::Kind::Question: return "Confirm";
+        case Prompts::Kind::Plain: return nullptr;
+    }
+    return nullptr;
+}
+
+QMessageBox::Icon icon(Prompts::Kind kind) {
+    switch (kind) {
+        case Prompts::Kind::Information: return QMessageBox::Information;
+        case Prompts::Kind::Warning: return QMessageBox::Warning;
+        case Prompts::Kind::Error: return QMessageBox::Critical;
+        case Prompts::Kind::Question: return QMessageBox::Question;
+        case Prompts::Kind::Plain: return QMessageBox::NoIcon;
+    }
+    return QMessageBox::NoIcon;
+}
+
+// Message boxes whose title and buttons speak the active language.
 class MessageBoxPrompts : public Prompts {
-public:
-    QMessageBox::StandardButton show(QWidget* parent, Kind kind, const QString& text,
-                                     QMessageBox::StandardButtons buttons) override {
-        const QString title = QCoreApplication::applicationName();
-        switch (kind) {
-            case Kind::Information: return QMessageBox::information(parent, title, text, buttons);
-            case Kind::Warning: return QMessageBox::warning(parent, title, text, buttons);
-            case Kind::Error: return QMessageBox::critical(parent, title, text, buttons);
-            case Kind::Question: return QMessageBox::question(parent, title, text, buttons);
+  public:
+    QMessageBox::StandardButton show(QWidget* parent, const Message& m) override {
+        QString title;
+        if (m.title)
+            title = *m.title;
+        else if (const char* word = titleWord(m.kind))
+            title = ActiveDialogWord(QLatin1String(word));
+        else
+            title = QCoreApplication::applicationName();
+        QMessageBox box(icon(m.kind), title, m.text, m.buttons, parent);
+        static const std::pair<QMessageBox::StandardButton, const char*> kWords[] = {
+            {QMessageBox::Yes, "Yes"},     {QMessageBox::No, "No"},
+            {QMessageBox::Ok, "OK"},       {QMessageBox::Cancel, "Cancel"},
+            {QMessageBox::Abort, "Abort"}, {QMessageBox::Retry, "Retry"},
+            {QMessageBox::Ignore, "Ignore"}};
+        for (const auto& [button, word] : kWords) {
+            QAbstractButton* b = box.button(button);
+            const QString text = ActiveDialogWord(QLatin1String(word));
+            if (b && !text.isEmpty()) b->setText(text);
         }
-        return QMessageBox::NoButton;
+        return static_cast<QMessageBox::StandardButton>(box.exec());
     }
 };
 
@@ -25,14 +61,35 @@ MessageBoxPrompts& messageBoxes() {
 Prompts* installed = nullptr;
 }  // namespace
 
-Prompts& prompts() { return installed ? *installed : messageBoxes(); }
-void SetPrompts(Prompts* p) { installed = p; }
-
-void ShowMessage(QWidget* parent, Prompts::Kind kind, const QString& text) {
-    prompts().show(parent, kind, text, QMessageBox::Ok);
+Prompts& prompts() {
+    return installed ? *installed : messageBoxes();
+}
+void SetPrompts(Prompts* p) {
+    installed = p;
 }
 
-bool AskYesNo(QWidget* parent, const QString& text) {
-    return prompts().show(parent, Prompts::Kind::Question, text,
-                          QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+void ShowMessage(QWidget* parent, Prompts::Kind kind, const QString& text,
+                 std::optional<QString> title) {
+    prompts().show(parent, {kind, text, QMessageBox::Ok, std::move(title)});
+}
+
+bool AskYesNo(QWidget* parent, const QString& text, Prompts::Kind kind,
+              std::optional<QString> title) {
+    return prompts().show(parent, {kind, text, QMessageBox::Yes | QMessageBox::No,
+                                   std::move(title)}) == QMessageBox::Yes;
+}
+
+bool AskYesOnly(QWidget* parent, const QString& text) {
+    return prompts().show(parent, {Prompts::Kind::Question, text, QMessageBox::Yes, {}}) ==
+           QMessageBox::Yes;
+}
+
+QString ActiveDialogWord(const QString& key) {
+    // Before the main window exists (the login) the built-in Turkish words.
+    const TextTableMaster* master = TextTableMaster::current();
+    const int language = master ? master->ActiveLanguage() : 2;
+    for (const TextEntry& e : TextTableData(QStringLiteral("TMainForm"))
+                                  .value(TextSection::stDlgsCaptions))
+        if (e.key == key) return e.texts[language - 1].isEmpty() ? e.texts[0] : e.texts[language - 1];
+    return {};
 }

@@ -13,9 +13,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "portnames.h"
+#include "programpath.h"
 #include "receipt.h"
 #include "receiptdata.h"
+#include "capturingprinter.h"
 #include "receiptprinter.h"
 #include "sayi2str.h"
 
@@ -652,7 +653,7 @@ void TestReceipt::printsTwoCopiesOfThePreparedPage() {
     const TPreparedPage prepared = doc.PreparedPage();
     // The record changes after preparation; the print shows what was prepared.
     Makbuz() = loadSample().data;
-    const TReceiptResult r = doc.Print();
+    const TReceiptResult r = PrintReceipt(doc);
     QVERIFY2(r.ok, qPrintable(r.error));
     QCOMPARE(printer.jobs.size(), 1);
     QCOMPARE(printer.jobs[0].copies, 2);
@@ -667,14 +668,14 @@ void TestReceipt::printFailuresAreReported() {
     CapturingReceiptPrinter printer;
     SetReceiptPrinter(&printer);
     TReceiptDocument doc(TReceiptKind::Makbuz);
-    TReceiptResult r = doc.Print();  // nothing prepared yet
+    TReceiptResult r = PrintReceipt(doc);  // nothing prepared yet
     QVERIFY(!r.ok);
     QVERIFY(!r.error.isEmpty());
     QVERIFY(printer.jobs.isEmpty());
     printer.failWith = "Kağıt sıkıştı";
     Makbuz() = loadSample().data;
     doc.Prepare();
-    r = doc.Print();
+    r = PrintReceipt(doc);
     QVERIFY(!r.ok);
     QCOMPARE(r.error, QStringLiteral("Kağıt sıkıştı"));
 }
@@ -687,7 +688,7 @@ void TestReceipt::realPrinterJobHasTwoPages() {
     TReceiptDocument doc(TReceiptKind::Makbuz);
     Makbuz() = loadSample().data;
     doc.Prepare();
-    const TReceiptResult r = doc.Print();
+    const TReceiptResult r = PrintReceipt(doc);
     QVERIFY2(r.ok, qPrintable(r.error));
     const auto info = pdfInfo(out);
     QCOMPARE(info.value("Pages"), QStringLiteral("2"));
@@ -710,7 +711,7 @@ void TestReceipt::noDefaultPrinterIsAClearError() {
     TReceiptDocument doc(TReceiptKind::Makbuz);
     Makbuz() = loadSample().data;
     doc.Prepare();
-    const TReceiptResult r = doc.Print();  // the real printer
+    const TReceiptResult r = PrintReceipt(doc);  // the real printer
     QVERIFY(!r.ok);
     QVERIFY2(r.error.contains("printer", Qt::CaseInsensitive), qPrintable(r.error));
 }

@@ -9,6 +9,7 @@ static int fuzzRounds() {
 
 #include "cardimage.h"
 #include "device.h"
+#include "localclock.h"
 #include "fakeport.h"
 #include "link.h"
 
@@ -67,10 +68,10 @@ class DeviceTest : public QObject {
     void init() {
         link = std::make_unique<FakeLink>();
         port = &link->port;
-        SetCardTimeSource([] { return kWhen; });
+        SetLocalClock([] { return kWhen; });
     }
     void cleanup() {
-        SetCardTimeSource({});
+        SetLocalClock({});
         link.reset();
     }
 

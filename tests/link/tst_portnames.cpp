@@ -2,6 +2,7 @@
 #include <QtTest>
 
 #include "portnames.h"
+#include "programpath.h"
 
 class PortNamesTest : public QObject {
     Q_OBJECT

@@ -6,8 +6,9 @@
 #include "databaseschema.h"
 #include "databaseusers.h"
 #include "kullanicilarform.h"
-#include "portnames.h"
+#include "programpath.h"
 #include "prompts.h"
+#include "scriptedprompts.h"
 #include "tdm.h"
 #include "userform.h"
 

@@ -5,7 +5,7 @@
 #include <functional>
 
 #include "appsettings.h"
-#include "portnames.h"
+#include "programpath.h"
 
 Q_DECLARE_METATYPE(TAppSettings)
 

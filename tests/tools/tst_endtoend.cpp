@@ -8,8 +8,9 @@
 #include "cardimage.h"
 #include "codepage.h"
 #include "device.h"
+#include "localclock.h"
 #include "link.h"
-#include "portnames.h"
+#include "programpath.h"
 #include "qtserialport.h"
 #include "simprocess.h"
 
@@ -79,7 +80,7 @@ class TestEndToEnd : public QObject {
 
     void cleanup() {
         SetIdleCallback({});
-        SetCardTimeSource({});
+        SetLocalClock({});
         if (port && port->isConnected()) port->disconnectPort();
         SetLinkPort(nullptr);
         delete port;
@@ -112,7 +113,7 @@ class TestEndToEnd : public QObject {
         card.TekTarife = 3;
         card.T1 = 655.35;
         const QDateTime when(QDate(2025, 12, 31), QTime(23, 59, 41));
-        SetCardTimeSource([when] { return when; });
+        SetLocalClock([when] { return when; });
 
         QVERIFY(WriteCard(card));
         QCOMPARE(card.Kontor, quint16(500));

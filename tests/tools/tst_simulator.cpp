@@ -10,7 +10,7 @@
 
 #include "device.h"
 #include "link.h"
-#include "portnames.h"
+#include "programpath.h"
 #include "qtserialport.h"
 #include "simprocess.h"
 

@@ -30,7 +30,7 @@
 #include "codepage.h"
 #include "device.h"
 #include "link.h"
-#include "portnames.h"
+#include "programpath.h"
 #include "qtserialport.h"
 
 namespace {

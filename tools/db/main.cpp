@@ -123,7 +123,7 @@ int main(int argc, char** argv) {
             try {
                 FillDemo(path);
             } catch (...) {
-                for (const char* suffix : {"", "-wal", "-shm"}) QFile::remove(path + suffix);
+                RemoveDatabaseFiles(path);
                 throw;
             }
             out() << "Created the demo site " << QDir::toNativeSeparators(path)

@@ -6,7 +6,7 @@
 #include <QUuid>
 
 #include "databaseschema.h"
-#include "portnames.h"
+#include "programpath.h"
 
 DbFixture::DbFixture(bool createDatabase) {
     SetProgramFilePath(dir_.path() + "/orvexa");

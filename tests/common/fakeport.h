@@ -6,7 +6,7 @@
 #include <functional>
 #include <memory>
 
-#include "clock.h"
+#include "virtualclock.h"
 #include "loaderdevice.h"
 #include "serialport.h"
 

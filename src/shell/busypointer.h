@@ -1,0 +1,16 @@
+#pragma once
+
+// Shows the busy pointer for the length of a scope; nested scopes stack, and
+// the pointer returns on every way out.
+class BusyPointer {
+  public:
+    BusyPointer();
+    ~BusyPointer();
+    BusyPointer(const BusyPointer&) = delete;
+    BusyPointer& operator=(const BusyPointer&) = delete;
+    // Normal pointer before the end of the scope (before a message is shown).
+    void release();
+
+  private:
+    bool active_ = true;
+};

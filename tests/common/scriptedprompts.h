@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QList>
+
+#include "prompts.h"
+
+// Records every message and question and answers from a queue (Yes when the
+// queue is empty).
+class ScriptedPrompts : public Prompts {
+  public:
+    struct Shown {
+        Kind kind;
+        QString text;
+        QMessageBox::StandardButtons buttons;
+        std::optional<QString> title;
+    };
+    QMessageBox::StandardButton show(QWidget*, const Message& m) override {
+        shown.append({m.kind, m.text, m.buttons, m.title});
+        if (onShow) onShow(shown.last());
+        return answers.isEmpty() ? QMessageBox::Yes : answers.takeFirst();
+    }
+    QStringList texts() const {
+        QStringList t;
+        for (const Shown& s : shown) t << s.text;
+        return t;
+    }
+    QList<Shown> shown;
+    QList<QMessageBox::StandardButton> answers;
+    std::function<void(const Shown&)> onShow;  // runs while the box would be open
+};

@@ -62,6 +62,7 @@ bool setStringProperty(QObject* o, const char* name, const QString& text) {
 
 // The caption of an element: what the user reads on it.
 void setCaption(QObject* o, const QString& text) {
+    if (setStringProperty(o, "caption", text)) return;  // property grid rows
     if (auto* b = qobject_cast<QAbstractButton*>(o)) return b->setText(text);
     if (auto* l = qobject_cast<QLabel*>(o)) return l->setText(text);
     if (auto* g = qobject_cast<QGroupBox*>(o)) return g->setTitle(text);

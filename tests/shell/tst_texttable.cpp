@@ -11,6 +11,7 @@
 #include <QtTest>
 #include <memory>
 
+#include "propertygrid.h"
 #include "texttable.h"
 
 namespace {
@@ -163,6 +164,7 @@ class TestTextTable : public QObject {
     void linkedWindowsTakeOverLanguage();
     void everySection();
     void sectionOrder();
+    void propertyGridCaptions();
     void commaText_data();
     void commaText();
 };
@@ -457,6 +459,48 @@ void TestTextTable::sectionOrder() {
     t.SetActiveLanguage(1);
     QCOMPARE(order, (QStringList{"captions", "hints", "display labels", "multi-lines",
                                  "other strings", "collections"}));
+}
+
+void TestTextTable::propertyGridCaptions() {
+    static const TextRow rows[] = {
+        {"TGridForm", TextSection::stOtherStrings, "vgKontorRow.Properties.Caption", "Contour",
+         "Kontör"},
+        {"TGridForm", TextSection::stCaptions, "vgT0Row", "Price T0", "T0 Fiyatı"},
+        {"TGridForm", TextSection::stOtherStrings, "catKart.Properties.Caption", "Card", ""},
+        {"TGridForm", TextSection::stCaptions, "catTarife", "Tariff", "Tarife"},
+    };
+    RegisterTextRows(rows);
+    QWidget w;
+    auto* grid = new TPropertyGrid(&w);
+    grid->addCategory("catKart", "Kart Bilgileri");
+    TPropertyRow* kontor = grid->addInteger("vgKontorRow", "Kontör", 0, 999999, "000000");
+    kontor->setValue(120);
+    grid->addCategory("catTarife", "Tarife");
+    grid->addDecimal("vgT0Row", "T0 Fiyatı", 999.99, "000.00");
+    // What the user reads: the labels of the grid.
+    const auto shown = [&] {
+        QStringList l;
+        for (const QLabel* label : grid->findChildren<QLabel*>()) l << label->text();
+        return l;
+    };
+    TTextTable t(&w, "TGridForm", nullptr);
+
+    t.SetActiveLanguage(1);
+    QCOMPARE(grid->row("vgKontorRow")->caption(), "Contour");
+    QCOMPARE(grid->row("vgT0Row")->caption(), "Price T0");
+    QCOMPARE(grid->row("catKart")->caption(), "Card");
+    QCOMPARE(grid->row("catTarife")->caption(), "Tariff");
+    for (const char* text : {"Contour", "Price T0", "Card", "Tariff"})
+        QVERIFY2(shown().contains(text), text);
+    QCOMPARE(kontor->text(), "000120");  // the value is no caption
+
+    t.SetActiveLanguage(2);
+    QCOMPARE(grid->row("vgKontorRow")->caption(), "Kontör");
+    QCOMPARE(grid->row("vgT0Row")->caption(), "T0 Fiyatı");
+    QCOMPARE(grid->row("catKart")->caption(), "Card");  // no Turkish entry
+    QCOMPARE(grid->row("catTarife")->caption(), "Tarife");
+    QVERIFY(!shown().contains("Contour"));
+    QCOMPARE(kontor->text(), "000120");
 }
 
 void TestTextTable::commaText_data() {

@@ -37,6 +37,13 @@ const TextRow kRows[] = {
     {"TMainForm", stDlgsCaptions, "No To All", "N&o to All", "Tümü&ne Hayır"},
     {"TMainForm", stDlgsCaptions, "Yes To All", "Yes to &All", "Tümüne E&vet"},
     {"TMainForm", stDlgsCaptions, "Help", "&Help", "&Yardım"},
+    // The record navigator of the grids (button tooltips).
+    {"TNavigator", stHints, "First", "First record", "İlk kayıt"},
+    {"TNavigator", stHints, "PriorPage", "Previous page", "Önceki sayfa"},
+    {"TNavigator", stHints, "Prior", "Previous record", "Önceki kayıt"},
+    {"TNavigator", stHints, "Next", "Next record", "Sonraki kayıt"},
+    {"TNavigator", stHints, "NextPage", "Next page", "Sonraki sayfa"},
+    {"TNavigator", stHints, "Last", "Last record", "Son kayıt"},
 };
 }  // namespace
 

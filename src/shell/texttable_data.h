@@ -6,6 +6,6 @@
 
 // The built-in text rows, one table per group of windows (texts_*.cpp).
 // Adding a window's texts means adding rows to one of them.
-extern const std::span<const TextRow> kMainFormTexts;  // main window, dialog words
+extern const std::span<const TextRow> kMainFormTexts;  // main window, dialog words, navigator
 extern const std::span<const TextRow> kRecordsTexts;   // login, operators, operations list
 extern const std::span<const TextRow> kCardsTexts;     // card reading and loading forms

@@ -52,7 +52,8 @@ void CheckDatabaseFileExists(const QString& path) {
             QStringLiteral("The database file \"%1\" does not exist. The program does not "
                            "create it: \"orvexa-db init\" creates an empty one with a first "
                            "operator, \"orvexa-db demo\" a demo site.")
-                .arg(QDir::toNativeSeparators(path)));
+                .arg(QDir::toNativeSeparators(path)),
+            DatabaseError::Kind::Missing);
     if (!fi.isFile())
         throw DatabaseError(QStringLiteral("The database path \"%1\" is not a file.").arg(path));
     if (!fi.isReadable())
@@ -63,7 +64,8 @@ void CheckDatabaseFileExists(const QString& path) {
         throw DatabaseError(
             QStringLiteral("The database file \"%1\" is write-protected; the program must be "
                            "able to record operations in it.")
-                .arg(path));
+                .arg(path),
+            DatabaseError::Kind::ReadOnly);
 }
 
 TDbConnection::TDbConnection(const QString& connectionName, const QString& path)
@@ -77,6 +79,14 @@ TDbConnection::~TDbConnection() {
 void TDbConnection::setDatabasePath(const QString& path) {
     close();
     path_ = path;
+}
+
+void TDbConnection::setBusyTimeoutMs(int ms) {
+    busyTimeoutMs_ = qMax(0, ms);
+    if (isOpen()) {
+        QSqlQuery q(QSqlDatabase::database(name_, false));
+        q.exec(QStringLiteral("PRAGMA busy_timeout=%1").arg(busyTimeoutMs_));
+    }
 }
 
 bool TDbConnection::isOpen() const {
@@ -94,7 +104,8 @@ static void runPragma(QSqlDatabase& db, const QString& sql, const QString& path)
     QSqlQuery q(db);
     if (!q.exec(sql))
         throw DatabaseError(QStringLiteral("The file \"%1\" is not a usable database: %2")
-                                .arg(path, q.lastError().text()));
+                                .arg(path, q.lastError().text()),
+                            q.lastError());
 }
 
 namespace {
@@ -139,16 +150,19 @@ void TDbConnection::open() {
     // mode=rw: open an existing file only, never create one.
     db.setDatabaseName(QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded) +
                        QStringLiteral("?mode=rw"));
-    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=5000"));
+    db.setConnectOptions(
+        QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs_));
     if (!db.open())
         throw DatabaseError(QStringLiteral("The database file \"%1\" cannot be opened: %2")
-                                .arg(path, db.lastError().text()));
+                                .arg(path, db.lastError().text()),
+                            db.lastError());
     try {
         QSqlQuery q(db);
         if (!q.exec(
                 QStringLiteral("SELECT name FROM sqlite_master WHERE type IN ('table','view')")))
             throw DatabaseError(QStringLiteral("The file \"%1\" is not a usable database: %2")
-                                    .arg(path, q.lastError().text()));
+                                    .arg(path, q.lastError().text()),
+                                q.lastError());
         QStringList present;
         while (q.next()) present << q.value(0).toString();
         QStringList missing;
@@ -167,7 +181,7 @@ void TDbConnection::open() {
         runPragma(db, QStringLiteral("PRAGMA journal_mode=WAL"), path);
         runPragma(db, QStringLiteral("PRAGMA synchronous=FULL"), path);
         runPragma(db, QStringLiteral("PRAGMA foreign_keys=ON"), path);
-        runPragma(db, QStringLiteral("PRAGMA busy_timeout=5000"), path);
+        runPragma(db, QStringLiteral("PRAGMA busy_timeout=%1").arg(busyTimeoutMs_), path);
         registerFunctions(db, path);
 
     } catch (...) {
@@ -197,7 +211,8 @@ QString TDbConnection::storedQuerySql(const QString& name) {
     q.addBindValue(name);
     if (!q.exec())
         throw DatabaseError(QStringLiteral("The stored query \"%1\" cannot be read: %2")
-                                .arg(name, q.lastError().text()));
+                                .arg(name, q.lastError().text()),
+                            q.lastError());
     if (!q.next() || q.value(0).toString().trimmed().isEmpty())
         throw DatabaseError(
             QStringLiteral("The stored query \"%1\" is missing from the database file \"%2\".")
@@ -239,20 +254,22 @@ QSqlQuery& TQueryDataSet::runQuery() {
         query_ = QSqlQuery(db);
         query_.setForwardOnly(true);
         if (!query_.prepare(sql)) {
-            const QString err = query_.lastError().text();
+            const QSqlError err = query_.lastError();
             query_ = QSqlQuery();
             queryGeneration_ = 0;
             throw DatabaseError(
-                QStringLiteral("The query \"%1\" cannot be prepared: %2").arg(what, err));
+                QStringLiteral("The query \"%1\" cannot be prepared: %2").arg(what, err.text()),
+                err);
         }
         querySql_ = sql;
         queryGeneration_ = con_.generation();
     }
     for (int i = 0; i < params_.size(); ++i) query_.bindValue(i, params_[i]);
     if (!query_.exec()) {
-        const QString err = query_.lastError().text();
+        const QSqlError err = query_.lastError();
         query_.finish();
-        throw DatabaseError(QStringLiteral("The database refused \"%1\": %2").arg(what, err));
+        throw DatabaseError(QStringLiteral("The database refused \"%1\": %2").arg(what, err.text()),
+                            err);
     }
     return query_;
 }

@@ -72,6 +72,11 @@ class TDbConnection {
     QString databasePath() const { return path_; }
     QString connectionName() const { return name_; }
 
+    // How long a statement waits for another program's lock before it fails
+    // with kind Busy; 5 s unless set. Applies at once when open.
+    void setBusyTimeoutMs(int ms);
+    int busyTimeoutMs() const { return busyTimeoutMs_; }
+
     // Opens (if closed) with WAL, synchronous=FULL, foreign keys and a busy
     // timeout; throws DatabaseError when the file is missing, unreadable, not
     // a database or lacks the tables and stored queries.
@@ -94,6 +99,7 @@ class TDbConnection {
     QString name_;
     QString path_;
     quint64 generation_ = 0;
+    int busyTimeoutMs_ = 5000;
     QHash<QString, QString> storedSql_;  // catalogue texts read since opening
 };
 

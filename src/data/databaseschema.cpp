@@ -114,7 +114,8 @@ void exec(QSqlDatabase& db, const QString& sql) {
     QSqlQuery q(db);
     if (!q.exec(sql))
         throw DatabaseError(
-            QStringLiteral("Creating the database failed: %1").arg(q.lastError().text()));
+            QStringLiteral("Creating the database failed: %1").arg(q.lastError().text()),
+            q.lastError());
 }
 
 }  // namespace
@@ -164,7 +165,8 @@ void CreateDatabase(const QString& path, const QString& firstOperatorName,
                 q.addBindValue(QString::fromLatin1(sq.sql));
                 if (!q.exec())
                     throw DatabaseError(QStringLiteral("Creating the database failed: %1")
-                                            .arg(q.lastError().text()));
+                                            .arg(q.lastError().text()),
+                                        q.lastError());
             }
             QSqlQuery q(db);
             q.prepare(
@@ -173,11 +175,13 @@ void CreateDatabase(const QString& path, const QString& firstOperatorName,
             q.addBindValue(hash);
             if (!q.exec())
                 throw DatabaseError(QStringLiteral("Creating the first operator failed: %1")
-                                        .arg(q.lastError().text()));
+                                        .arg(q.lastError().text()),
+                                    q.lastError());
             q.finish();
             if (!db.commit())
                 throw DatabaseError(
-                    QStringLiteral("Creating the database failed: %1").arg(db.lastError().text()));
+                    QStringLiteral("Creating the database failed: %1").arg(db.lastError().text()),
+                    db.lastError());
             db.close();
         }
         QSqlDatabase::removeDatabase(name);

@@ -11,6 +11,7 @@
 #include <QSqlQuery>
 #include <QUrl>
 
+#include "databasemigrations.h"
 #include "programpath.h"
 
 QString DatabasePath() {
@@ -100,7 +101,9 @@ void TDbConnection::close() {
     storedSql_.clear();
 }
 
-static void runPragma(QSqlDatabase& db, const QString& sql, const QString& path) {
+namespace {
+
+void runPragma(QSqlDatabase& db, const QString& sql, const QString& path) {
     QSqlQuery q(db);
     if (!q.exec(sql))
         throw DatabaseError(QStringLiteral("The file \"%1\" is not a usable database: %2")
@@ -108,7 +111,32 @@ static void runPragma(QSqlDatabase& db, const QString& sql, const QString& path)
                             q.lastError());
 }
 
-namespace {
+// The tables and views of `names` that the file lacks.
+QStringList missingTables(QSqlDatabase& db, const QString& path, const QStringList& names) {
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type IN ('table','view')")))
+        throw DatabaseError(QStringLiteral("The file \"%1\" is not a usable database: %2")
+                                .arg(path, q.lastError().text()),
+                            q.lastError());
+    QStringList present;
+    while (q.next()) present << q.value(0).toString();
+    QStringList missing;
+    for (const QString& t : names)
+        if (!present.contains(t)) missing << t;
+    return missing;
+}
+
+void requireTables(QSqlDatabase& db, const QString& path, const QStringList& names) {
+    const QStringList missing = missingTables(db, path, names);
+    if (!missing.isEmpty())
+        throw DatabaseError(
+            QStringLiteral("The file \"%1\" is not an ORVEXA database: %2 missing (%3).")
+                .arg(path,
+                     missing.size() == 1 ? QStringLiteral("a table is")
+                                         : QStringLiteral("tables are"),
+                     missing.join(QStringLiteral(", "))));
+}
+
 // ORVEXA_FOLD(text): the text in lower case with the Turkish i's made one
 // letter (I, İ, ı and i all become i), so that a look-up by name finds
 // "Çelik" for "ÇELİK" or "çelik", and "Işık" for "ışık" or "ISIK".
@@ -157,33 +185,20 @@ void TDbConnection::open() {
                                 .arg(path, db.lastError().text()),
                             db.lastError());
     try {
-        QSqlQuery q(db);
-        if (!q.exec(
-                QStringLiteral("SELECT name FROM sqlite_master WHERE type IN ('table','view')")))
-            throw DatabaseError(QStringLiteral("The file \"%1\" is not a usable database: %2")
-                                    .arg(path, q.lastError().text()),
-                                q.lastError());
-        QStringList present;
-        while (q.next()) present << q.value(0).toString();
-        QStringList missing;
-        for (const char* t :
-             {"ABONE", "ISLEMLER", "KULLANICILAR", kQueryCatalogue, "sp_MAX_ISLEMID"})
-            if (!present.contains(QLatin1String(t))) missing << QLatin1String(t);
-        if (!missing.isEmpty())
-            throw DatabaseError(
-                QStringLiteral("The file \"%1\" is not an ORVEXA database: %2 missing (%3).")
-                    .arg(path,
-                         missing.size() == 1 ? QStringLiteral("a table is")
-                                             : QStringLiteral("tables are"),
-                         missing.join(QStringLiteral(", "))));
-        q.finish();
+        requireTables(db, path,
+                      {"ABONE", "ISLEMLER", "KULLANICILAR", kQueryCatalogue, "sp_MAX_ISLEMID"});
+        // A newer program's file is refused before anything is written to it.
+        const int version = ReadSchemaVersion(db, path);
+        CheckNotNewer(version, SchemaVersion(), path);
         // Only now that the file is known to be ours is anything written to it.
         runPragma(db, QStringLiteral("PRAGMA journal_mode=WAL"), path);
         runPragma(db, QStringLiteral("PRAGMA synchronous=FULL"), path);
         runPragma(db, QStringLiteral("PRAGMA foreign_keys=ON"), path);
         runPragma(db, QStringLiteral("PRAGMA busy_timeout=%1").arg(busyTimeoutMs_), path);
         registerFunctions(db, path);
-
+        if (version < SchemaVersion()) MigrateDatabase(db, path);
+        // The tables the migrations added.
+        requireTables(db, path, {"ISLEM_BEKLEYEN"});
     } catch (...) {
         db.close();
         throw;
@@ -220,6 +235,40 @@ QString TDbConnection::storedQuerySql(const QString& name) {
     const QString sql = q.value(0).toString();
     storedSql_.insert(name, sql);
     return sql;
+}
+
+// ---------------------------------------------------------------------------
+
+TDbTransaction::TDbTransaction(QSqlDatabase db, const QString& what)
+    : db_(std::move(db)), what_(what) {
+    QSqlQuery q(db_);
+    if (!q.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
+        const QSqlError err = q.lastError();
+        const DatabaseError::Kind kind = DatabaseError::kindOf(err);
+        throw DatabaseError(
+            kind == DatabaseError::Kind::Busy
+                ? QStringLiteral("%1 failed: another program is using the database file (%2).")
+                      .arg(what_, err.text())
+                : QStringLiteral("%1 failed: %2").arg(what_, err.text()),
+            kind);
+    }
+    active_ = true;
+}
+
+TDbTransaction::~TDbTransaction() {
+    if (!active_) return;
+    // After a failed COMMIT SQLite may have rolled back already; nothing to
+    // report then.
+    QSqlQuery q(db_);
+    q.exec(QStringLiteral("ROLLBACK"));
+}
+
+void TDbTransaction::commit() {
+    QSqlQuery q(db_);
+    if (!q.exec(QStringLiteral("COMMIT")))
+        throw DatabaseError(QStringLiteral("%1 failed: %2").arg(what_, q.lastError().text()),
+                            q.lastError());
+    active_ = false;
 }
 
 // ---------------------------------------------------------------------------

@@ -8,11 +8,13 @@
 #include <QUuid>
 
 #include "database.h"
+#include "databasemigrations.h"
 #include "databaseusers.h"
 #include "password.h"
 
 namespace {
 
+// Version 1 of the schema; the migrations take it further.
 // Named CHECK constraints: SQLite reports the name ("CHECK constraint failed:
 // FATURA_NO at most 6 characters"), which is what the clerk then reads.
 const char* const kSchema[] = {
@@ -126,8 +128,10 @@ void RemoveDatabaseFiles(const QString& path) {
 }
 
 void CreateDatabase(const QString& path, const QString& firstOperatorName,
-                    const QString& firstOperatorPassword) {
+                    const QString& firstOperatorPassword, int schemaVersion) {
     const QString file = QFileInfo(path).absoluteFilePath();
+    if (schemaVersion < 1 || schemaVersion > SchemaVersion())
+        throw DatabaseError(QStringLiteral("There is no database version %1.").arg(schemaVersion));
     if (firstOperatorName.isEmpty() || firstOperatorName.size() > kMaxOperatorNameLength)
         throw DatabaseError(QStringLiteral("An operator's name has 1 to %1 characters.")
                                 .arg(kMaxOperatorNameLength));
@@ -178,6 +182,9 @@ void CreateDatabase(const QString& path, const QString& firstOperatorName,
                                         .arg(q.lastError().text()),
                                     q.lastError());
             q.finish();
+            // The same steps as an older file takes when it is opened, so that
+            // both end with the same schema.
+            ApplyMigrations(db, file, 1, schemaVersion);
             if (!db.commit())
                 throw DatabaseError(
                     QStringLiteral("Creating the database failed: %1").arg(db.lastError().text()),

@@ -11,6 +11,7 @@
 #include <QSqlQuery>
 #include <QUrl>
 
+#include "databasemigrations.h"
 #include "programpath.h"
 
 QString DatabasePath() {
@@ -52,7 +53,8 @@ void CheckDatabaseFileExists(const QString& path) {
             QStringLiteral("The database file \"%1\" does not exist. The program does not "
                            "create it: \"orvexa-db init\" creates an empty one with a first "
                            "operator, \"orvexa-db demo\" a demo site.")
-                .arg(QDir::toNativeSeparators(path)));
+                .arg(QDir::toNativeSeparators(path)),
+            DatabaseError::Kind::Missing);
     if (!fi.isFile())
         throw DatabaseError(QStringLiteral("The database path \"%1\" is not a file.").arg(path));
     if (!fi.isReadable())
@@ -63,7 +65,8 @@ void CheckDatabaseFileExists(const QString& path) {
         throw DatabaseError(
             QStringLiteral("The database file \"%1\" is write-protected; the program must be "
                            "able to record operations in it.")
-                .arg(path));
+                .arg(path),
+            DatabaseError::Kind::ReadOnly);
 }
 
 TDbConnection::TDbConnection(const QString& connectionName, const QString& path)
@@ -79,6 +82,14 @@ void TDbConnection::setDatabasePath(const QString& path) {
     path_ = path;
 }
 
+void TDbConnection::setBusyTimeoutMs(int ms) {
+    busyTimeoutMs_ = qMax(0, ms);
+    if (isOpen()) {
+        QSqlQuery q(QSqlDatabase::database(name_, false));
+        q.exec(QStringLiteral("PRAGMA busy_timeout=%1").arg(busyTimeoutMs_));
+    }
+}
+
 bool TDbConnection::isOpen() const {
     return QSqlDatabase::contains(name_) && QSqlDatabase::database(name_, false).isOpen();
 }
@@ -90,14 +101,42 @@ void TDbConnection::close() {
     storedSql_.clear();
 }
 
-static void runPragma(QSqlDatabase& db, const QString& sql, const QString& path) {
+namespace {
+
+void runPragma(QSqlDatabase& db, const QString& sql, const QString& path) {
     QSqlQuery q(db);
     if (!q.exec(sql))
         throw DatabaseError(QStringLiteral("The file \"%1\" is not a usable database: %2")
-                                .arg(path, q.lastError().text()));
+                                .arg(path, q.lastError().text()),
+                            q.lastError());
 }
 
-namespace {
+// The tables and views of `names` that the file lacks.
+QStringList missingTables(QSqlDatabase& db, const QString& path, const QStringList& names) {
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type IN ('table','view')")))
+        throw DatabaseError(QStringLiteral("The file \"%1\" is not a usable database: %2")
+                                .arg(path, q.lastError().text()),
+                            q.lastError());
+    QStringList present;
+    while (q.next()) present << q.value(0).toString();
+    QStringList missing;
+    for (const QString& t : names)
+        if (!present.contains(t)) missing << t;
+    return missing;
+}
+
+void requireTables(QSqlDatabase& db, const QString& path, const QStringList& names) {
+    const QStringList missing = missingTables(db, path, names);
+    if (!missing.isEmpty())
+        throw DatabaseError(
+            QStringLiteral("The file \"%1\" is not an ORVEXA database: %2 missing (%3).")
+                .arg(path,
+                     missing.size() == 1 ? QStringLiteral("a table is")
+                                         : QStringLiteral("tables are"),
+                     missing.join(QStringLiteral(", "))));
+}
+
 // ORVEXA_FOLD(text): the text in lower case with the Turkish i's made one
 // letter (I, İ, ı and i all become i), so that a look-up by name finds
 // "Çelik" for "ÇELİK" or "çelik", and "Işık" for "ışık" or "ISIK".
@@ -139,37 +178,27 @@ void TDbConnection::open() {
     // mode=rw: open an existing file only, never create one.
     db.setDatabaseName(QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded) +
                        QStringLiteral("?mode=rw"));
-    db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=5000"));
+    db.setConnectOptions(
+        QStringLiteral("QSQLITE_OPEN_URI;QSQLITE_BUSY_TIMEOUT=%1").arg(busyTimeoutMs_));
     if (!db.open())
         throw DatabaseError(QStringLiteral("The database file \"%1\" cannot be opened: %2")
-                                .arg(path, db.lastError().text()));
+                                .arg(path, db.lastError().text()),
+                            db.lastError());
     try {
-        QSqlQuery q(db);
-        if (!q.exec(
-                QStringLiteral("SELECT name FROM sqlite_master WHERE type IN ('table','view')")))
-            throw DatabaseError(QStringLiteral("The file \"%1\" is not a usable database: %2")
-                                    .arg(path, q.lastError().text()));
-        QStringList present;
-        while (q.next()) present << q.value(0).toString();
-        QStringList missing;
-        for (const char* t :
-             {"ABONE", "ISLEMLER", "KULLANICILAR", kQueryCatalogue, "sp_MAX_ISLEMID"})
-            if (!present.contains(QLatin1String(t))) missing << QLatin1String(t);
-        if (!missing.isEmpty())
-            throw DatabaseError(
-                QStringLiteral("The file \"%1\" is not an ORVEXA database: %2 missing (%3).")
-                    .arg(path,
-                         missing.size() == 1 ? QStringLiteral("a table is")
-                                             : QStringLiteral("tables are"),
-                         missing.join(QStringLiteral(", "))));
-        q.finish();
+        requireTables(db, path,
+                      {"ABONE", "ISLEMLER", "KULLANICILAR", kQueryCatalogue, "sp_MAX_ISLEMID"});
+        // A newer program's file is refused before anything is written to it.
+        const int version = ReadSchemaVersion(db, path);
+        CheckNotNewer(version, SchemaVersion(), path);
         // Only now that the file is known to be ours is anything written to it.
         runPragma(db, QStringLiteral("PRAGMA journal_mode=WAL"), path);
         runPragma(db, QStringLiteral("PRAGMA synchronous=FULL"), path);
         runPragma(db, QStringLiteral("PRAGMA foreign_keys=ON"), path);
-        runPragma(db, QStringLiteral("PRAGMA busy_timeout=5000"), path);
+        runPragma(db, QStringLiteral("PRAGMA busy_timeout=%1").arg(busyTimeoutMs_), path);
         registerFunctions(db, path);
-
+        if (version < SchemaVersion()) MigrateDatabase(db, path);
+        // The tables the migrations added.
+        requireTables(db, path, {"ISLEM_BEKLEYEN"});
     } catch (...) {
         db.close();
         throw;
@@ -197,7 +226,8 @@ QString TDbConnection::storedQuerySql(const QString& name) {
     q.addBindValue(name);
     if (!q.exec())
         throw DatabaseError(QStringLiteral("The stored query \"%1\" cannot be read: %2")
-                                .arg(name, q.lastError().text()));
+                                .arg(name, q.lastError().text()),
+                            q.lastError());
     if (!q.next() || q.value(0).toString().trimmed().isEmpty())
         throw DatabaseError(
             QStringLiteral("The stored query \"%1\" is missing from the database file \"%2\".")
@@ -205,6 +235,40 @@ QString TDbConnection::storedQuerySql(const QString& name) {
     const QString sql = q.value(0).toString();
     storedSql_.insert(name, sql);
     return sql;
+}
+
+// ---------------------------------------------------------------------------
+
+TDbTransaction::TDbTransaction(QSqlDatabase db, const QString& what)
+    : db_(std::move(db)), what_(what) {
+    QSqlQuery q(db_);
+    if (!q.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
+        const QSqlError err = q.lastError();
+        const DatabaseError::Kind kind = DatabaseError::kindOf(err);
+        throw DatabaseError(
+            kind == DatabaseError::Kind::Busy
+                ? QStringLiteral("%1 failed: another program is using the database file (%2).")
+                      .arg(what_, err.text())
+                : QStringLiteral("%1 failed: %2").arg(what_, err.text()),
+            kind);
+    }
+    active_ = true;
+}
+
+TDbTransaction::~TDbTransaction() {
+    if (!active_) return;
+    // After a failed COMMIT SQLite may have rolled back already; nothing to
+    // report then.
+    QSqlQuery q(db_);
+    q.exec(QStringLiteral("ROLLBACK"));
+}
+
+void TDbTransaction::commit() {
+    QSqlQuery q(db_);
+    if (!q.exec(QStringLiteral("COMMIT")))
+        throw DatabaseError(QStringLiteral("%1 failed: %2").arg(what_, q.lastError().text()),
+                            q.lastError());
+    active_ = false;
 }
 
 // ---------------------------------------------------------------------------
@@ -239,20 +303,22 @@ QSqlQuery& TQueryDataSet::runQuery() {
         query_ = QSqlQuery(db);
         query_.setForwardOnly(true);
         if (!query_.prepare(sql)) {
-            const QString err = query_.lastError().text();
+            const QSqlError err = query_.lastError();
             query_ = QSqlQuery();
             queryGeneration_ = 0;
             throw DatabaseError(
-                QStringLiteral("The query \"%1\" cannot be prepared: %2").arg(what, err));
+                QStringLiteral("The query \"%1\" cannot be prepared: %2").arg(what, err.text()),
+                err);
         }
         querySql_ = sql;
         queryGeneration_ = con_.generation();
     }
     for (int i = 0; i < params_.size(); ++i) query_.bindValue(i, params_[i]);
     if (!query_.exec()) {
-        const QString err = query_.lastError().text();
+        const QSqlError err = query_.lastError();
         query_.finish();
-        throw DatabaseError(QStringLiteral("The database refused \"%1\": %2").arg(what, err));
+        throw DatabaseError(QStringLiteral("The database refused \"%1\": %2").arg(what, err.text()),
+                            err);
     }
     return query_;
 }

@@ -72,9 +72,17 @@ class TDbConnection {
     QString databasePath() const { return path_; }
     QString connectionName() const { return name_; }
 
-    // Opens (if closed) with WAL, synchronous=FULL, foreign keys and a busy
-    // timeout; throws DatabaseError when the file is missing, unreadable, not
-    // a database or lacks the tables and stored queries.
+    // How long a statement waits for another program's lock before it fails
+    // with kind Busy; 5 s unless set. Applies at once when open.
+    void setBusyTimeoutMs(int ms);
+    int busyTimeoutMs() const { return busyTimeoutMs_; }
+
+    // Opens (if closed) with WAL, synchronous=FULL, foreign keys and the busy
+    // timeout, and brings a file of an older version up to SchemaVersion() in
+    // one transaction. Throws DatabaseError when the file is missing,
+    // unreadable, not a database, lacks the tables and stored queries, was
+    // made by a newer program, or cannot be migrated (it is then left as it
+    // was).
     void open();
     void close();
     bool isOpen() const;
@@ -94,11 +102,30 @@ class TDbConnection {
     QString name_;
     QString path_;
     quint64 generation_ = 0;
+    int busyTimeoutMs_ = 5000;
     QHash<QString, QString> storedSql_;  // catalogue texts read since opening
 };
 
 // Throws when `path` is not an existing, readable and writable file.
 void CheckDatabaseFileExists(const QString& path);
+
+// A write transaction: BEGIN IMMEDIATE when made, so that another program
+// holding the file is found before anything is done (kind Busy, after the
+// busy timeout); ROLLBACK when it ends without commit(). `what` names the
+// work in the error texts. Throws DatabaseError.
+class TDbTransaction {
+  public:
+    TDbTransaction(QSqlDatabase db, const QString& what);
+    ~TDbTransaction();
+    TDbTransaction(const TDbTransaction&) = delete;
+    TDbTransaction& operator=(const TDbTransaction&) = delete;
+    void commit();
+
+  private:
+    QSqlDatabase db_;
+    QString what_;
+    bool active_ = false;
+};
 
 // A dataset on a connection: runs plain SQL or a stored query called by
 // name, with positional parameters. open() takes a static snapshot of the

@@ -47,7 +47,7 @@ const DemoAbone kAboneler[] = {
 const int kLoads[] = {100, 150, 200, 250, 300, 500};
 
 void check(bool ok, const QString& what, const QSqlError& err) {
-    if (!ok) throw DatabaseError(QStringLiteral("%1: %2").arg(what, err.text()));
+    if (!ok) throw DatabaseError(QStringLiteral("%1: %2").arg(what, err.text()), err);
 }
 
 }  // namespace

@@ -8,11 +8,13 @@
 #include <QUuid>
 
 #include "database.h"
+#include "databasemigrations.h"
 #include "databaseusers.h"
 #include "password.h"
 
 namespace {
 
+// Version 1 of the schema; the migrations take it further.
 // Named CHECK constraints: SQLite reports the name ("CHECK constraint failed:
 // FATURA_NO at most 6 characters"), which is what the clerk then reads.
 const char* const kSchema[] = {
@@ -114,7 +116,8 @@ void exec(QSqlDatabase& db, const QString& sql) {
     QSqlQuery q(db);
     if (!q.exec(sql))
         throw DatabaseError(
-            QStringLiteral("Creating the database failed: %1").arg(q.lastError().text()));
+            QStringLiteral("Creating the database failed: %1").arg(q.lastError().text()),
+            q.lastError());
 }
 
 }  // namespace
@@ -125,8 +128,10 @@ void RemoveDatabaseFiles(const QString& path) {
 }
 
 void CreateDatabase(const QString& path, const QString& firstOperatorName,
-                    const QString& firstOperatorPassword) {
+                    const QString& firstOperatorPassword, int schemaVersion) {
     const QString file = QFileInfo(path).absoluteFilePath();
+    if (schemaVersion < 1 || schemaVersion > SchemaVersion())
+        throw DatabaseError(QStringLiteral("There is no database version %1.").arg(schemaVersion));
     if (firstOperatorName.isEmpty() || firstOperatorName.size() > kMaxOperatorNameLength)
         throw DatabaseError(QStringLiteral("An operator's name has 1 to %1 characters.")
                                 .arg(kMaxOperatorNameLength));
@@ -164,7 +169,8 @@ void CreateDatabase(const QString& path, const QString& firstOperatorName,
                 q.addBindValue(QString::fromLatin1(sq.sql));
                 if (!q.exec())
                     throw DatabaseError(QStringLiteral("Creating the database failed: %1")
-                                            .arg(q.lastError().text()));
+                                            .arg(q.lastError().text()),
+                                        q.lastError());
             }
             QSqlQuery q(db);
             q.prepare(
@@ -173,11 +179,16 @@ void CreateDatabase(const QString& path, const QString& firstOperatorName,
             q.addBindValue(hash);
             if (!q.exec())
                 throw DatabaseError(QStringLiteral("Creating the first operator failed: %1")
-                                        .arg(q.lastError().text()));
+                                        .arg(q.lastError().text()),
+                                    q.lastError());
             q.finish();
+            // The same steps as an older file takes when it is opened, so that
+            // both end with the same schema.
+            ApplyMigrations(db, file, 1, schemaVersion);
             if (!db.commit())
                 throw DatabaseError(
-                    QStringLiteral("Creating the database failed: %1").arg(db.lastError().text()));
+                    QStringLiteral("Creating the database failed: %1").arg(db.lastError().text()),
+                    db.lastError());
             db.close();
         }
         QSqlDatabase::removeDatabase(name);

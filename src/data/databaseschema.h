@@ -3,11 +3,15 @@
 #include <QDateTime>
 #include <QString>
 
+#include "databasemigrations.h"
+
 // Creates a new database file at `path` with the tables, indexes, stored
-// queries and one operator (YETKI 1). Refuses an existing file; on failure
-// leaves no file behind. Throws DatabaseError.
+// queries and one operator (YETKI 1), at version 1 and then migrated to
+// `schemaVersion` (the program's own unless an older one is asked for, as an
+// earlier program made it). Refuses an existing file; on failure leaves no
+// file behind. Throws DatabaseError.
 void CreateDatabase(const QString& path, const QString& firstOperatorName,
-                    const QString& firstOperatorPassword);
+                    const QString& firstOperatorPassword, int schemaVersion = SchemaVersion());
 
 // Removes a database file with its write-ahead log, shared memory and
 // rollback journal files.

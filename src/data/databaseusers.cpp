@@ -22,10 +22,12 @@ void run(TDbConnection& con, const QString& sql, const QVariantList& values,
          const QString& missingIsim = QString()) {
     QSqlQuery q(con.database());
     if (!q.prepare(sql))
-        throw DatabaseError(QStringLiteral("KULLANICILAR: %1").arg(q.lastError().text()));
+        throw DatabaseError(QStringLiteral("KULLANICILAR: %1").arg(q.lastError().text()),
+                            q.lastError());
     for (const QVariant& v : values) q.addBindValue(v);
     if (!q.exec())
-        throw DatabaseError(QStringLiteral("KULLANICILAR: %1").arg(q.lastError().text()));
+        throw DatabaseError(QStringLiteral("KULLANICILAR: %1").arg(q.lastError().text()),
+                            q.lastError());
     if (!missingIsim.isNull() && q.numRowsAffected() == 0)
         throw DatabaseError(QStringLiteral("There is no operator \"%1\".").arg(missingIsim));
 }
@@ -36,7 +38,8 @@ QList<TKullanici> TKullanicilar::List() {
     QSqlQuery q(con_.database());
     q.setForwardOnly(true);
     if (!q.exec(QStringLiteral("SELECT ISIM, YETKI FROM KULLANICILAR ORDER BY ISIM")))
-        throw DatabaseError(QStringLiteral("KULLANICILAR: %1").arg(q.lastError().text()));
+        throw DatabaseError(QStringLiteral("KULLANICILAR: %1").arg(q.lastError().text()),
+                            q.lastError());
     QList<TKullanici> list;
     while (q.next()) list.append({q.value(0).toString(), q.value(1).toInt()});
     return list;
@@ -47,7 +50,8 @@ bool TKullanicilar::CheckSifre(const QString& isim, const QString& plain) {
     q.prepare(QStringLiteral("SELECT SIFRE FROM KULLANICILAR WHERE ISIM = ?"));
     q.addBindValue(isim);
     if (!q.exec())
-        throw DatabaseError(QStringLiteral("KULLANICILAR: %1").arg(q.lastError().text()));
+        throw DatabaseError(QStringLiteral("KULLANICILAR: %1").arg(q.lastError().text()),
+                            q.lastError());
     if (!q.next()) return false;
     const QString hash = q.value(0).toString();
     q.finish();

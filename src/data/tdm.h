@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "database.h"
+#include "journal.h"
 #include "receipt.h"
 #include "serialport.h"
 
@@ -51,6 +52,23 @@ class TDM : public QObject {
     // its number.
     void AppendIslem(const IslemRow& row);
 
+    // The pending operations (ISLEM_BEKLEYEN). Before a card write:
+    // BeginPending stores the entry, committed (and on disk) before it
+    // returns; `created` invalid: stamped with LocalNow(). Returns its id.
+    // Throws DatabaseError (e.g. kind Refused for a row ISLEMLER would not
+    // take), and then the card must not be written.
+    qint64 BeginPending(const TPendingIslem& p);
+    // After a verified card write, in one transaction: removes the entry and
+    // appends `row` through spIslemEkle as AppendIslem does. Returns the new
+    // ISLEM_ID. On any failure nothing changes and DatabaseError is thrown;
+    // also when the entry is gone (settled already), so that an operation is
+    // never recorded twice.
+    int CompletePending(qint64 id, const IslemRow& row);
+    // Removes the entry (the card was not written); no error when it is gone.
+    void DiscardPending(qint64 id);
+    // Every entry, oldest first.
+    QList<TPendingIslem> PendingIslemler();
+
     // Registration form: is this serial (trimmed) already registered?
     bool CheckSayacNoExists(const QString& sayacNo);
     // Loading form: opens dsAboneBul on the subscribers whose name contains
@@ -73,4 +91,8 @@ class TDM : public QObject {
     TReceiptDocument fr_Makbuz{TReceiptKind::Makbuz};
     TReceiptDocument fr_Iade{TReceiptKind::Iade};
     std::unique_ptr<SerialPort> Com;
+
+  private:
+    // Runs spIslemEkle with the row; the number of rows it stored.
+    int runIslemEkle(const IslemRow& row);
 };

@@ -27,9 +27,11 @@ QSqlDatabase DbFixture::raw() {
         rawName_ = "raw-" + QUuid::createUuid().toString();
         QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", rawName_);
         db.setDatabaseName(path_);
-        if (!db.open()) qFatal("raw open failed: %s", qPrintable(db.lastError().text()));
     }
-    return QSqlDatabase::database(rawName_, false);
+    QSqlDatabase db = QSqlDatabase::database(rawName_, false);
+    if (!db.isOpen() && !db.open())
+        qFatal("raw open failed: %s", qPrintable(db.lastError().text()));
+    return db;
 }
 
 QVariant DbFixture::rawValue(const QString& sql) {

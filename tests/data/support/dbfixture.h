@@ -16,7 +16,7 @@ class DbFixture {
     QString folder() const { return dir_.path(); }
     QString path() const { return path_; }
     // A connection of its own, straight to the file, for checking what was
-    // stored without the code under test.
+    // stored without the code under test; opened again after a close.
     QSqlDatabase raw();
     // Runs one statement on raw(); fails the test on error.
     QVariant rawValue(const QString& sql);

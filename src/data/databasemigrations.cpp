@@ -1,0 +1,152 @@
+#include "databasemigrations.h"
+
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include "database.h"
+
+namespace {
+
+void run(QSqlDatabase& db, const char* sql) {
+    QSqlQuery q(db);
+    if (!q.exec(QString::fromUtf8(sql))) throw DatabaseError(q.lastError().text(), q.lastError());
+}
+
+// 2: the pending operations. A card write is announced here (committed)
+// before the card is written, and settled together with its ISLEMLER row, so
+// that a crash in between loses no operation and records none twice. Besides
+// the row itself an entry keeps the card credit before and after the write
+// and the multiplier and balance the receipt needs.
+void migration2(QSqlDatabase& db) {
+    run(db, R"(CREATE TABLE ISLEM_BEKLEYEN (
+        BEKLEYEN_ID INTEGER PRIMARY KEY AUTOINCREMENT,
+        TUR TEXT NOT NULL
+            CONSTRAINT "TUR is YUKLEME or IADE" CHECK (TUR IN ('YUKLEME', 'IADE')),
+        OLUSTURMA_TS DATETIME NOT NULL
+            CONSTRAINT "OLUSTURMA_TS is a date and time"
+            CHECK (datetime(OLUSTURMA_TS) IS NOT NULL),
+        ONCEKI_KONTOR INTEGER NOT NULL,
+        SONRAKI_KONTOR INTEGER NOT NULL,
+        CARPAN REAL NOT NULL,
+        BAKIYE REAL NOT NULL,
+        ISIM TEXT,
+        ADRES TEXT,
+        TEL1 TEXT,
+        TEL2 TEXT,
+        SAYAC_NO TEXT,
+        APARTMAN TEXT,
+        KAT TEXT,
+        DAIRE_NO TEXT,
+        KONTOR INTEGER,
+        RKONTOR INTEGER,
+        TKONTOR INTEGER,
+        FATURA_NO VARCHAR(6)
+            CONSTRAINT "FATURA_NO at most 6 characters" CHECK (length(FATURA_NO) <= 6),
+        T0 REAL,
+        T1 REAL,
+        T2 REAL,
+        T3 REAL,
+        T4 REAL,
+        TAHSILAT_YERI VARCHAR(4)
+            CONSTRAINT "TAHSILAT_YERI at most 4 characters" CHECK (length(TAHSILAT_YERI) <= 4),
+        COKLU_TARIFE BOOLEAN
+            CONSTRAINT "COKLU_TARIFE is yes or no" CHECK (COKLU_TARIFE IN (0, 1)),
+        DUSUK_ALARM INTEGER
+            CONSTRAINT "DUSUK_ALARM 0 to 255" CHECK (DUSUK_ALARM BETWEEN 0 AND 255),
+        TARIFE_YAPISI INTEGER
+            CONSTRAINT "TARIFE_YAPISI 0 to 255" CHECK (TARIFE_YAPISI BETWEEN 0 AND 255),
+        KART_SERINO VARCHAR(10)
+            CONSTRAINT "KART_SERINO at most 10 characters" CHECK (length(KART_SERINO) <= 10),
+        CIHAZ_ID INTEGER
+            CONSTRAINT "CIHAZ_ID 0 to 255" CHECK (CIHAZ_ID BETWEEN 0 AND 255),
+        YUKLENME_TS DATETIME
+            CONSTRAINT "YUKLENME_TS is a date and time"
+            CHECK (YUKLENME_TS IS NULL OR datetime(YUKLENME_TS) IS NOT NULL),
+        SITE_ADI TEXT,
+        PESIN_ODEME BOOLEAN
+            CONSTRAINT "PESIN_ODEME is yes or no" CHECK (PESIN_ODEME IN (0, 1)),
+        OPERATOR TEXT,
+        KWH REAL))");
+}
+
+// Append the next migration here; its version is one more than the last.
+constexpr TMigration kMigrations[] = {
+    {2, migration2},
+};
+
+constexpr bool consecutive() {
+    int v = 1;
+    for (const TMigration& m : kMigrations)
+        if (m.version != ++v) return false;
+    return true;
+}
+static_assert(consecutive(), "migrations are numbered 2, 3, ... without gaps");
+
+}  // namespace
+
+std::span<const TMigration> Migrations() {
+    return kMigrations;
+}
+
+int SchemaVersion() {
+    return kMigrations[std::size(kMigrations) - 1].version;
+}
+
+int ReadSchemaVersion(QSqlDatabase& db, const QString& path) {
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("PRAGMA user_version")) || !q.next())
+        throw DatabaseError(QStringLiteral("The version of the database file \"%1\" cannot be "
+                                           "read: %2")
+                                .arg(path, q.lastError().text()),
+                            q.lastError());
+    return q.value(0).toInt();
+}
+
+void CheckNotNewer(int version, int known, const QString& path) {
+    if (version > known)
+        throw DatabaseError(
+            QStringLiteral("The database file \"%1\" was made by a newer version of the program: "
+                           "it is at database version %2, this program knows versions up to %3. "
+                           "The file is left as it is.")
+                .arg(path)
+                .arg(version)
+                .arg(known));
+}
+
+void ApplyMigrations(QSqlDatabase& db, const QString& path, int from, int to,
+                     std::span<const TMigration> steps) {
+    for (const TMigration& m : steps) {
+        if (m.version <= from || m.version > to) continue;
+        try {
+            m.apply(db);
+        } catch (const DatabaseError& e) {
+            throw DatabaseError(
+                QStringLiteral("Bringing the database file \"%1\" up to version %2 failed: %3")
+                    .arg(path)
+                    .arg(m.version)
+                    .arg(e.text()),
+                e.kind());
+        }
+    }
+    // PRAGMA takes no bound parameter; `to` is a number of ours.
+    QSqlQuery q(db);
+    if (!q.exec(QStringLiteral("PRAGMA user_version = %1").arg(to)))
+        throw DatabaseError(
+            QStringLiteral("Setting the database version failed: %1").arg(q.lastError().text()),
+            q.lastError());
+}
+
+void MigrateDatabase(QSqlDatabase& db, const QString& path, std::span<const TMigration> steps) {
+    const int to = steps.empty() ? 1 : steps.back().version;
+    TDbTransaction t(
+        db, QStringLiteral("Bringing the database file \"%1\" up to version %2").arg(path).arg(to));
+    // Read again under the write lock: another program may have migrated the
+    // file since it was opened here.
+    const int version = ReadSchemaVersion(db, path);
+    CheckNotNewer(version, to, path);
+    if (version == to) return;
+    // Version 0 (the version lost, e.g. a file rebuilt from an SQL dump) has
+    // passed the check for the tables of version 1 when it was opened.
+    ApplyMigrations(db, path, qMax(version, 1), to, steps);
+    t.commit();
+}

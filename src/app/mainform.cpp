@@ -6,12 +6,16 @@
 #include <QMenuBar>
 #include <QScreen>
 #include <QStatusBar>
+#include <QTimer>
 
 #include "appsettings.h"
+#include "bekleyenform.h"
 #include "kullanicilarform.h"
 #include "link.h"
+#include "okuform.h"
 #include "prompts.h"
 #include "tdm.h"
+#include "yukleform.h"
 
 namespace {
 QPushButton* bigButton(QWidget* parent, const char* name, const QString& caption) {
@@ -101,6 +105,7 @@ void TMainForm::FormCreate() {
     SetLinkPort(dm_.Com.get());
     try {
         dm_.CheckConnection();
+        databaseOpened_ = true;
     } catch (const std::exception& e) {
         ShowMessage(this, Prompts::Kind::Error, QString::fromStdString(e.what()));
     }
@@ -136,6 +141,10 @@ void TMainForm::FormShow() {
         dxBarButton3->setChecked(true);
         dxBarButton3Click();
     }
+    // Operations a crash left between the card write and their row are
+    // settled first, once the main window is on the screen.
+    if (databaseOpened_)
+        QTimer::singleShot(0, this, [this] { SettlePendingOperations(dm_, this); });
 }
 
 void TMainForm::closeEvent(QCloseEvent* e) {
@@ -151,12 +160,29 @@ void TMainForm::FormClose() {
     }
 }
 
-// The subscriber, card reading, loading and operations windows open here as
-// they are built; an error they leave unhandled is shown by TApplication.
+// Each button opens a new instance of its window, modal, destroyed when it
+// closes; an error the window leaves is shown here and the main window stays.
+template <typename Form>
+void TMainForm::openForm() {
+    try {
+        Form form(dm_, this);
+        form.exec();
+    } catch (const std::exception& e) {
+        ShowMessage(this, Prompts::Kind::Error, QString::fromStdString(e.what()));
+    }
+}
+
+// The subscriber and operations windows open here as they are built.
 void TMainForm::cxButton1Click() {}
-void TMainForm::cxButton2Click() {}
 void TMainForm::cxButton3Click() {}
-void TMainForm::cxButton4Click() {}
+
+void TMainForm::cxButton2Click() {
+    openForm<TYukleForm>();
+}
+
+void TMainForm::cxButton4Click() {
+    openForm<TOkuForm>();
+}
 
 // The port selection dialog opens here; its errors are dropped.
 void TMainForm::dxBarButton1Click() {}

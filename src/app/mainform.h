@@ -52,7 +52,10 @@ class TMainForm : public QMainWindow {
     void FormShow();
     void FormClose();
     void setLanguage(int index);
+    template <typename Form>
+    void openForm();
 
     TDM& dm_;
     bool shown_ = false;
+    bool databaseOpened_ = false;
 };

@@ -7,6 +7,8 @@
 #include "tdm.h"
 #include "userform.h"
 
+// The last net: every command catches its own errors; one that escapes is
+// still shown rather than ending the program.
 bool TApplication::notify(QObject* receiver, QEvent* event) {
     try {
         return QApplication::notify(receiver, event);

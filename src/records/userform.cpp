@@ -11,8 +11,6 @@
 #include "passwordfield.h"
 #include "prompts.h"
 
-QString OperatorName;
-
 TUserForm::TUserForm(QWidget* parent)
     : QDialog(parent),
       cxName(new QComboBox(this)),

@@ -6,12 +6,10 @@
 #include <QPushButton>
 #include <memory>
 
+#include "appsettings.h"
 #include "texttable.h"
 
 class TDbConnection;
-
-// Name of the operator who logged in; empty means nobody did.
-extern QString OperatorName;
 
 // The login dialog. It opens before the settings are read, so it always shows
 // its built-in Turkish texts, and it reaches the database through a

@@ -10,6 +10,7 @@
 #include "programpath.h"
 
 TAppSettings AppSettings;
+QString OperatorName;
 
 namespace {
 const QString kSection = QStringLiteral("ORVEXA");

@@ -18,6 +18,10 @@ struct TAppSettings {
 // The one record of the run; zero until the main window loads it.
 extern TAppSettings AppSettings;
 
+// Name of the operator who logged in, stored with every operation; empty
+// means nobody did.
+extern QString OperatorName;
+
 // The file could not be written: "Unable to write to <path>".
 class SettingsError : public std::runtime_error {
   public:

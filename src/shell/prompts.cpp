@@ -8,22 +8,32 @@
 namespace {
 const char* titleWord(Prompts::Kind kind) {
     switch (kind) {
-        case Prompts::Kind::Information: return "Information";
-        case Prompts::Kind::Warning: return "Warning";
-        case Prompts::Kind::Error: return "Error";
-        case Prompts::Kind::Question: return "Confirm";
-        case Prompts::Kind::Plain: return nullptr;
+        case Prompts::Kind::Information:
+            return "Information";
+        case Prompts::Kind::Warning:
+            return "Warning";
+        case Prompts::Kind::Error:
+            return "Error";
+        case Prompts::Kind::Question:
+            return "Confirm";
+        case Prompts::Kind::Plain:
+            return nullptr;
     }
     return nullptr;
 }
 
 QMessageBox::Icon icon(Prompts::Kind kind) {
     switch (kind) {
-        case Prompts::Kind::Information: return QMessageBox::Information;
-        case Prompts::Kind::Warning: return QMessageBox::Warning;
-        case Prompts::Kind::Error: return QMessageBox::Critical;
-        case Prompts::Kind::Question: return QMessageBox::Question;
-        case Prompts::Kind::Plain: return QMessageBox::NoIcon;
+        case Prompts::Kind::Information:
+            return QMessageBox::Information;
+        case Prompts::Kind::Warning:
+            return QMessageBox::Warning;
+        case Prompts::Kind::Error:
+            return QMessageBox::Critical;
+        case Prompts::Kind::Question:
+            return QMessageBox::Question;
+        case Prompts::Kind::Plain:
+            return QMessageBox::NoIcon;
     }
     return QMessageBox::NoIcon;
 }
@@ -41,9 +51,9 @@ class MessageBoxPrompts : public Prompts {
             title = QCoreApplication::applicationName();
         QMessageBox box(icon(m.kind), title, m.text, m.buttons, parent);
         static const std::pair<QMessageBox::StandardButton, const char*> kWords[] = {
-            {QMessageBox::Yes, "Yes"},     {QMessageBox::No, "No"},
-            {QMessageBox::Ok, "OK"},       {QMessageBox::Cancel, "Cancel"},
-            {QMessageBox::Abort, "Abort"}, {QMessageBox::Retry, "Retry"},
+            {QMessageBox::Yes, "Yes"},      {QMessageBox::No, "No"},
+            {QMessageBox::Ok, "OK"},        {QMessageBox::Cancel, "Cancel"},
+            {QMessageBox::Abort, "Abort"},  {QMessageBox::Retry, "Retry"},
             {QMessageBox::Ignore, "Ignore"}};
         for (const auto& [button, word] : kWords) {
             QAbstractButton* b = box.button(button);
@@ -85,11 +95,5 @@ bool AskYesOnly(QWidget* parent, const QString& text) {
 }
 
 QString ActiveDialogWord(const QString& key) {
-    // Before the main window exists (the login) the built-in Turkish words.
-    const TextTableMaster* master = TextTableMaster::current();
-    const int language = master ? master->ActiveLanguage() : 2;
-    for (const TextEntry& e : TextTableData(QStringLiteral("TMainForm"))
-                                  .value(TextSection::stDlgsCaptions))
-        if (e.key == key) return e.texts[language - 1].isEmpty() ? e.texts[0] : e.texts[language - 1];
-    return {};
+    return ActiveText(QStringLiteral("TMainForm"), TextSection::stDlgsCaptions, key);
 }

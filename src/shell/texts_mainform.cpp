@@ -44,6 +44,31 @@ const TextRow kRows[] = {
     {"TNavigator", stHints, "Next", "Next record", "Sonraki kayıt"},
     {"TNavigator", stHints, "NextPage", "Next page", "Sonraki sayfa"},
     {"TNavigator", stHints, "Last", "Last record", "Son kayıt"},
+    // Database failures, for every window that stores or reads rows.
+    {"TDatabase", stStrings, "DB_BUSY",
+     "The database is in use by another program. Close that program or wait a moment, then try "
+     "again.",
+     "Veritabanı başka bir program tarafından kullanılıyor. O programı kapatın ya da biraz "
+     "bekleyin, sonra yeniden deneyin."},
+    {"TDatabase", stStrings, "DB_READONLY",
+     "The database file cannot be written. The file and its folder must be writable for this user; "
+     "ask the site's administrator.",
+     "Veritabanı dosyasına yazılamıyor. Dosya ve klasörü bu kullanıcı için yazılabilir olmalıdır; "
+     "site yöneticisine başvurun."},
+    {"TDatabase", stStrings, "DB_FULL",
+     "The disk that holds the database is full. Make room on it, then try again.",
+     "Veritabanının bulunduğu disk dolu. Diskte yer açın, sonra yeniden deneyin."},
+    {"TDatabase", stStrings, "DB_CORRUPT",
+     "The database file is damaged. Ask the site's administrator to restore it from a backup.",
+     "Veritabanı dosyası bozuk. Site yöneticisinden yedekten geri yüklemesini isteyin."},
+    {"TDatabase", stStrings, "DB_MISSING",
+     "The database file is missing or cannot be opened. Ask the site's administrator.",
+     "Veritabanı dosyası yok ya da açılamıyor. Site yöneticisine başvurun."},
+    {"TDatabase", stStrings, "DB_REFUSED", "The database refused the values.",
+     "Veritabanı değerleri kabul etmedi."},
+    {"TDatabase", stStrings, "DB_OTHER", "The database reported an error.",
+     "Veritabanı bir hata bildirdi."},
+    {"TDatabase", stStrings, "DB_DETAIL", "Detail: %s", "Ayrıntı: %s"},
 };
 }  // namespace
 

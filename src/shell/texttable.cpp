@@ -88,6 +88,53 @@ std::pair<QString, QString> splitPath(const QString& key) {
 }
 }  // namespace
 
+QString FormatMessage(const QString& format, const QStringList& args) {
+    QString out;
+    out.reserve(format.size());
+    int next = 0;
+    const qsizetype n = format.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = format.at(i);
+        if (c != QLatin1Char('%') || i + 1 >= n) {
+            out += c;
+            continue;
+        }
+        if (format.at(i + 1) == QLatin1Char('%')) {
+            out += c;
+            ++i;
+            continue;
+        }
+        qsizetype j = i + 1;
+        int index = -1;
+        qsizetype digits = j;
+        while (digits < n && format.at(digits).isDigit()) ++digits;
+        if (digits > j && digits < n && format.at(digits) == QLatin1Char(':')) {
+            index = format.mid(j, digits - j).toInt();
+            j = digits + 1;
+        }
+        if (j < n && (format.at(j) == QLatin1Char('s') || format.at(j) == QLatin1Char('d'))) {
+            const int k = index >= 0 ? index : next;
+            next = k + 1;
+            out += k < args.size() ? args.at(k) : QString();
+            i = j;
+            continue;
+        }
+        out += c;
+    }
+    return out;
+}
+
+QString TableText(const QString& windowClass, TextSection section, const QString& key,
+                  int language) {
+    const TextEntry* e = findEntry(TextTableData(windowClass).value(section), key);
+    return e ? withFallback(*e, qBound(1, language, 3)) : QString();
+}
+
+QString ActiveText(const QString& windowClass, TextSection section, const QString& key) {
+    const TextTableMaster* master = TextTableMaster::current();
+    return TableText(windowClass, section, key, master ? master->ActiveLanguage() : 2);
+}
+
 const TextSections& TextTableData(const QString& windowClass) {
     static const TextSections empty;
     const auto& r = registry();

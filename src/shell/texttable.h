@@ -46,6 +46,20 @@ struct TextEntry {
 // A window's sections, each a list of entries in data order.
 using TextSections = QMap<TextSection, QList<TextEntry>>;
 
+// Fills a message's placeholders in order: "%s" and "%d" take the next
+// argument, "%0:s" and "%1:d" the argument of that index, "%%" is a percent
+// sign. A placeholder without its argument becomes empty.
+QString FormatMessage(const QString& format, const QStringList& args);
+
+// A text of a window class's table in a language (1 to 3), English when that
+// one is empty; empty when the key is missing.
+QString TableText(const QString& windowClass, TextSection section, const QString& key,
+                  int language);
+// A text of a window class's table in the program's active language (the main
+// window's; Turkish before it exists), English when that one is empty: for
+// texts that several windows share.
+QString ActiveText(const QString& windowClass, TextSection section, const QString& key);
+
 // The built-in texts of a window class (texts_*.cpp); empty for an unknown class.
 const TextSections& TextTableData(const QString& windowClass);
 // Rows of further windows, for code outside this library; later rows of the same

@@ -4,8 +4,8 @@
 
 #include "prompts.h"
 
-// Records every message and question and answers from a queue (Yes when the
-// queue is empty).
+// Records every message and question. Questions are answered from a queue
+// (Yes when it is empty); a message with only an OK button takes no answer.
 class ScriptedPrompts : public Prompts {
   public:
     struct Shown {
@@ -17,6 +17,7 @@ class ScriptedPrompts : public Prompts {
     QMessageBox::StandardButton show(QWidget*, const Message& m) override {
         shown.append({m.kind, m.text, m.buttons, m.title});
         if (onShow) onShow(shown.last());
+        if (m.buttons == QMessageBox::Ok) return QMessageBox::Ok;
         return answers.isEmpty() ? QMessageBox::Yes : answers.takeFirst();
     }
     QStringList texts() const {

@@ -13,10 +13,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "capturingprinter.h"
+#include "pdfwords.h"
 #include "programpath.h"
 #include "receipt.h"
 #include "receiptdata.h"
-#include "capturingprinter.h"
 #include "receiptprinter.h"
 #include "sayi2str.h"
 
@@ -27,44 +28,9 @@ namespace {
 constexpr double kTol = 0.5;  // mm
 constexpr double kMargin = 10.0;
 
-struct Word {
-    QRectF mm;  // page millimetres
-    QString text;
-};
-
-QString run(const QString& program, const QStringList& args) {
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForFinished(30000) || p.exitCode() != 0) {
-        qWarning() << program << args << p.readAllStandardError();
-        return {};
-    }
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-QList<Word> readWords(const QString& pdf, int page = 0) {
-    QStringList args{QStringLiteral("-bbox")};
-    if (page > 0) args << "-f" << QString::number(page) << "-l" << QString::number(page);
-    const QString xhtml = run(QStringLiteral("pdftotext"), args << pdf << QStringLiteral("-"));
-    static const QRegularExpression re(QStringLiteral(
-        R"re(<word xMin="([\d.]+)" yMin="([\d.]+)" xMax="([\d.]+)" yMax="([\d.]+)">([^<]*)</word>)re"));
-    QList<Word> words;
-    const double k = 25.4 / 72.0;
-    for (auto it = re.globalMatch(xhtml); it.hasNext();) {
-        const auto m = it.next();
-        QString text = m.captured(5);
-        text.replace("&lt;", "<").replace("&gt;", ">").replace("&quot;", "\"");
-        text.replace("&apos;", "'").replace("&amp;", "&");
-        const double x0 = m.captured(1).toDouble() * k, y0 = m.captured(2).toDouble() * k;
-        const double x1 = m.captured(3).toDouble() * k, y1 = m.captured(4).toDouble() * k;
-        words.append({QRectF(QPointF(x0, y0), QPointF(x1, y1)), text});
-    }
-    return words;
-}
-
 QMap<QString, QString> pdfInfo(const QString& pdf) {
     QMap<QString, QString> info;
-    for (const QString& line : run(QStringLiteral("pdfinfo"), {pdf}).split('\n')) {
+    for (const QString& line : runProgram(QStringLiteral("pdfinfo"), {pdf}).split('\n')) {
         const int colon = line.indexOf(':');
         if (colon > 0) info[line.left(colon)] = line.mid(colon + 1).trimmed();
     }
@@ -187,24 +153,6 @@ QList<Cell> expectedCells(TReceiptKind kind) {
         {"UnitePrice", 60, 180, 69.0, 5, m.UnitePrice + " TL", 'L'},
         {"TAHSIL_EDILEN_PARA", 10, 180, iade ? 78.1 : 77.1, 9.0, m.TAHSIL_EDILEN_PARA, 'V'},
     };
-}
-
-// Words whose centre lies in r, in reading order.
-QList<Word> wordsIn(const QList<Word>& words, const QRectF& r) {
-    QList<Word> in;
-    for (const Word& w : words)
-        if (r.contains(w.mm.center())) in.append(w);
-    std::stable_sort(in.begin(), in.end(), [](const Word& a, const Word& b) {
-        if (qAbs(a.mm.top() - b.mm.top()) > 1.0) return a.mm.top() < b.mm.top();
-        return a.mm.left() < b.mm.left();
-    });
-    return in;
-}
-
-QString joined(const QList<Word>& words) {
-    QStringList parts;
-    for (const Word& w : words) parts << w.text;
-    return parts.join(' ');
 }
 
 QRectF unite(const QList<Word>& words) {
@@ -448,7 +396,7 @@ void TestReceipt::pdfProperties() {
     QVERIFY(qAbs(m.captured(2).toDouble() * 25.4 / 72 - 110) <= 0.4);
 
     // Regular and bold Liberation Sans, both embedded.
-    const QStringList lines = run("pdffonts", {pdf}).split('\n', Qt::SkipEmptyParts).mid(2);
+    const QStringList lines = runProgram("pdffonts", {pdf}).split('\n', Qt::SkipEmptyParts).mid(2);
     QStringList names;
     for (const QString& line : lines) {
         const QStringList cols = line.split(' ', Qt::SkipEmptyParts);

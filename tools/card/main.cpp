@@ -26,12 +26,13 @@
 #include <optional>
 
 #include "appsettings.h"
+#include "cardsession.h"
 #include "cardtypes.h"
 #include "codepage.h"
-#include "device.h"
 #include "link.h"
 #include "programpath.h"
 #include "qtserialport.h"
+#include "texttable.h"
 
 namespace {
 
@@ -63,11 +64,6 @@ int usageError(const QString& text) {
     print(stderr, QStringLiteral("orvexa-card: ") + text);
     fputs("Try orvexa-card --help\n", stderr);
     return kExitUsage;
-}
-
-int deviceError(const char* text) {
-    print(stderr, QString::fromUtf8(text));
-    return kExitDevice;
 }
 
 QString shownText(const QString& text) {
@@ -204,50 +200,55 @@ std::optional<Assignment> parseAssignment(const QString& arg, QString* error) {
     return std::nullopt;
 }
 
-// Closes the port on every way out.
-struct PortCloser {
-    SerialPort& port;
-    ~PortCloser() {
-        if (port.isConnected()) port.disconnectPort();
-    }
-};
+// A device failure as the card windows word it, in English.
+QString failureText(DeviceFailure f, const QString& lostReason) {
+    if (f == DeviceFailure::WriteFailed)
+        return QStringLiteral(
+            "Unsuccessful write operation: the card was not written or reads back "
+            "differently. Check serial port and the device, then read the card (5)");
+    const bool inReadingView = kReadingViewDeviceKeys.key(f) != nullptr;
+    const QString text =
+        TableText(inReadingView ? QStringLiteral("TOkuForm") : QStringLiteral("TYukleForm"),
+                  TextSection::stStrings,
+                  QLatin1String(inReadingView ? kReadingViewDeviceKeys.key(f)
+                                              : kLoadingFormDeviceKeys.key(f)),
+                  1);
+    return FormatMessage(text, {lostReason});
+}
 
 int run(const QString& command, const QList<Assignment>& assignments, quint8 portNumber) {
     QtSerialPort port;
     SetLinkPort(&port);
-    PortCloser closer{port};
-    if (!OpenPort(portNumber)) {
-        if (!port.errorText().isEmpty()) print(stderr, port.errorText());
-        return deviceError("Unable to reset the device. Check serial port (6)");
-    }
-    if (!PingDevice()) return deviceError("Unable to find the Device. Check serial port (1)");
+    TCardSession session(portNumber);
+    auto fail = [&](DeviceFailure f) {
+        if (f == DeviceFailure::PortNotOpened && !port.errorText().isEmpty())
+            print(stderr, port.errorText());
+        print(stderr, failureText(f, session.lostReason()));
+        return kExitDevice;
+    };
+    // The device first, then the card, as the card windows do.
+    DeviceFailure f = session.OpenDevice();
+    if (f != DeviceFailure::None) return fail(f);
     if (command == QLatin1String("ping")) {
         print(stdout, QStringLiteral("ok"));
         return kExitOk;
     }
-    if (CheckCard() != 1)
-        return deviceError("No card found on the device. Place the card to the device (2)");
+    if ((f = session.FindCard()) != DeviceFailure::None) return fail(f);
     if (command == QLatin1String("check")) {
         print(stdout, QStringLiteral("card present"));
         return kExitOk;
     }
     if (command == QLatin1String("serial")) {
         TCardSerial serial;
-        if (!ReadCardSerial(serial))
-            return deviceError("Unable to read serial number in the card (7)");
+        if ((f = session.ReadSerial(serial)) != DeviceFailure::None) return fail(f);
         print(stdout, serial.toHex());
         return kExitOk;
     }
     TRFIDPARAM card;
-    if (!ReadCard(card))
-        return deviceError(
-            "Unsuccessful read operation. Check serial port and the device turned on (3)");
+    if ((f = session.Read(card)) != DeviceFailure::None) return fail(f);
     if (command == QLatin1String("write")) {
         for (const Assignment& apply : assignments) apply(card);
-        if (!WriteCard(card))
-            return deviceError(
-                "Unsuccessful write operation: the card was not written or reads back "
-                "differently. Check serial port and the device, then read the card (5)");
+        if ((f = session.Write(card)) != DeviceFailure::None) return fail(f);
     }
     for (const QString& line : FormatCard(card)) print(stdout, line);
     return kExitOk;
@@ -315,8 +316,10 @@ int main(int argc, char* argv[]) {
     if (!devicePath.isEmpty()) {
         if (!privateFolder.isValid() || !QDir().mkpath(privateFolder.path() + "/ports") ||
             ::symlink(QFile::encodeName(devicePath).constData(),
-                      QFile::encodeName(privateFolder.path() + "/ports/com1").constData()) != 0)
-            return deviceError("Unable to reset the device. Check serial port (6)");
+                      QFile::encodeName(privateFolder.path() + "/ports/com1").constData()) != 0) {
+            print(stderr, failureText(DeviceFailure::PortNotOpened, {}));
+            return kExitDevice;
+        }
         SetProgramFilePath(privateFolder.path() + QStringLiteral("/orvexa-card"));
         portNumber = 1;
     }
@@ -328,10 +331,5 @@ int main(int argc, char* argv[]) {
         portNumber = settings.PortNum;
     }
 
-    try {
-        return run(command, assignments, *portNumber);
-    } catch (const LinkError& e) {
-        print(stderr, QString::fromStdString(e.what()));
-        return kExitDevice;
-    }
+    return run(command, assignments, *portNumber);
 }

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QDialog>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+
+#include "pendingsettle.h"
+#include "texttable.h"
+
+class TDM;
+
+// The operations that were cut off between the card write and their row (a
+// crash, a power cut, a failed write whose card was not restored). The clerk
+// settles each: the program reads its card, or the clerk decides by hand.
+class TBekleyenForm : public QDialog {
+    Q_OBJECT
+  public:
+    explicit TBekleyenForm(TDM& dm, QWidget* parent = nullptr);
+
+    QLabel* cxLabel1;
+    QTableWidget* cxGrid1;
+    QPushButton* cxButton1;  // read the card and settle
+    QPushButton* cxButton2;  // record by hand
+    QPushButton* cxButton3;  // discard by hand
+    QPushButton* cxButton4;  // close
+    QLabel* StatusLabel;
+    TTextTable siLangLinked1;
+
+    void cxButton1Click();
+    void cxButton2Click();
+    void cxButton3Click();
+    // Lists the pending entries; false when there are none.
+    bool Reload();
+    int pendingCount() const { return int(pending_.size()); }
+
+  protected:
+    void done(int r) override;
+
+  private:
+    const TPendingIslem* current() const;
+    QString text(const char* key) const;
+    void setRunning(bool running);
+    void showRecorded(const TPendingSettler::Result& r);
+
+    TDM& dm_;
+    TPendingSettler settler_;
+    QList<TPendingIslem> pending_;
+    bool running_ = false;
+    bool closeRequested_ = false;
+};
+
+// Shows the window when entries are pending; nothing otherwise.
+void SettlePendingOperations(TDM& dm, QWidget* parent);

@@ -1,0 +1,132 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+#include <optional>
+
+#include "cardsession.h"
+#include "cardtypes.h"
+#include "prompts.h"
+
+class QWidget;
+class TDM;
+class TQueryDataSet;
+class TTextTable;
+struct IslemRow;
+
+// The subscriber shown in the loading form: one row of ABONE.
+struct TAbone {
+    bool present = false;
+    QVariant ID, ISIM, ADRES, APARTMAN, KAT, DAIRE_NO, TEL1, TEL2, SAYAC_NO, BAKIYE, CARPAN;
+    // The dataset's current row; absent when it is closed or empty.
+    static TAbone FromCurrentRow(const TQueryDataSet& ds);
+};
+
+// The card-value rows of the loading form as the clerk left them.
+struct TCardValues {
+    QVariant Kontor;  // the sum paid K in lira; null when the row is empty
+    QString FaturaNo;
+    QString T0, T1, T2, T3, T4;  // the price rows as typed
+    QString TahsilatYeri;
+    bool CokluTarife = false;
+    QString DusukAlarm;    // text holding a whole number
+    QString TarifeYapisi;  // text holding a whole number
+    bool PesinOdeme = true;
+};
+
+// What the loading form shows for its card commands.
+class TCardDeskView {
+  public:
+    virtual ~TCardDeskView() = default;
+    virtual QWidget* dialogParent() = 0;
+    // The heading of the card values (the kWh preview).
+    virtual void setHeading(const QString& text) = 0;
+    // ReturnKontorEdit.
+    virtual void setReturnKontor(const QString& text) = 0;
+    // While a command runs every card command and the search boxes are off.
+    virtual void setCommandRunning(bool running) = 0;
+    // The device's step for the status line; Idle clears it.
+    virtual void setDeviceStep(DeviceStep step) = 0;
+    // A card was read: show its serial (8 digits) and credit, find its subscriber.
+    virtual void showReadCard(const QString& seriNo, quint16 kontor) = 0;
+};
+
+// What a load or a refund did.
+struct TCardOutcome {
+    bool written = false;   // the card holds the operation's credit
+    int islemId = 0;        // the operation row recorded (0: none)
+    QString receiptPath;    // the receipt saved (empty: none)
+    qint64 pendingId = 0;   // an entry left to settle (0: none)
+    bool restored = false;  // the former credit was written back
+};
+
+// The card commands of the loading form, without a screen: they read the
+// form's values, talk to the device through a TCardSession, to the database
+// through TDM, ask through the prompts and report to the view.
+class TCardDesk {
+  public:
+    TCardDesk(TDM& dm, const TTextTable& texts, TCardDeskView& view);
+
+    // The kWh preview: sets the heading and SonYuklenenKWH; returns the heading.
+    QString KwhPreview(const TAbone& abone, const TCardValues& values);
+    // The kWh text of an amount; sets SonYuklenenKWH.
+    QString ComputeKwh(qint64 amount, qint64 multiplier, double price);
+
+    TCardOutcome Load(const TAbone& abone, const TCardValues& values);
+    TCardOutcome Refund(const TAbone& abone, const TCardValues& values);
+    // Reads the card on the device and shows it through showReadCard.
+    bool ReadCardIntoSearch();
+    // Prints the refund receipt after a refund, else the load receipt.
+    void Print();
+
+    double SonYuklenenKWH = 0;
+    bool bIade = false;
+    // Shared by every loading form of the run; written only by the refund.
+    static quint16 LastRefundCredit;
+    static QString LastRefundKwhText;
+
+  private:
+    class Run;
+    TCardOutcome load(const TAbone& abone, const TCardValues& values);
+    TCardOutcome refund(const TAbone& abone, const TCardValues& values);
+    bool readCardIntoSearch();
+    bool RestorePreviousCredit(Run& run, quint16 credit, const QString& kwhText,
+                               const TAbone& abone, const TCardValues& values);
+    // Stores the operation after a verified write; 0 when it stays pending.
+    int complete(Run& run, qint64 pendingId, const IslemRow& row);
+    // After a failed write: the former credit back, or the entry kept.
+    void afterFailedWrite(Run& run, TCardOutcome& out, DeviceFailure failure,
+                          const QString& portName, quint16 credit, const QString& kwhText,
+                          const TAbone& abone, const TCardValues& values);
+    bool saveReceipt(Run& run, bool refund, int islemId, TCardOutcome& out);
+
+    QString text(const char* key) const;
+    QString format(const char* key, const QStringList& args) const;
+    void say(Run* run, Prompts::Kind kind, const QString& message,
+             std::optional<QString> title = std::nullopt);
+    bool ask(Run* run, const QString& question, Prompts::Kind kind = Prompts::Kind::Question);
+    void sayDeviceFailure(Run* run, DeviceFailure f, const QString& portName);
+    // Runs a command, showing any error it leaves.
+    template <typename Result, typename Work>
+    Result guarded(Work work);
+
+    TDM& dm_;
+    const TTextTable& texts_;
+    TCardDeskView& view_;
+};
+
+// The card record built from the form's rows: meter, invoice, prices, tariff,
+// alarm, place; credit 0, no date.
+TRFIDPARAM CardFromValues(const TCardValues& values, quint32 meter);
+// The card values of an operation row: invoice (without the terminator the
+// device keeps after it), prices, place, tariff, alarm, card serial, date.
+void PutCardValues(IslemRow& row, const TRFIDPARAM& card, const TCardSerial& serial);
+// What a card written with `card` reads back (the date aside): texts and
+// prices as the card keeps them.
+TRFIDPARAM ExpectedReadBack(const TRFIDPARAM& card);
+// The subscriber's multiplier C as a whole number, 1 when it cannot be read.
+qint64 MultiplierOf(const TAbone& abone);
+// The subscriber's balance B, 0 when empty.
+double BalanceOf(const TAbone& abone);
+// The meter serial to write, when SAYAC_NO is a decimal number (modulo 10^8).
+std::optional<quint32> MeterOf(const TAbone& abone);

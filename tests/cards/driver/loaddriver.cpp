@@ -1,0 +1,112 @@
+// orvexa-load-driver: runs the loading form's commands without a screen
+// against the loader on <dir>/ports/com1 and the database <dir>/orvexa.mdb,
+// answering Yes to every question. Tests kill it at chosen moments to see
+// that nothing is lost or recorded twice.
+//
+//   orvexa-load-driver --dir DIR --meter SAYAC_NO (--load SUM | --refund | --settle)
+//
+// Prints "step STEP_WRITE" and so on as the device works, "message: <text>" for every message
+// and question, and at the end "done written=<0|1> islem=<id> pending=<id>"
+// (for --settle: "settled <id> <verdict>" per entry).
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <cstdio>
+
+#include "appsettings.h"
+#include "carddesk.h"
+#include "link.h"
+#include "pendingsettle.h"
+#include "programpath.h"
+#include "prompts.h"
+#include "qtserialport.h"
+#include "tdm.h"
+#include "texttable.h"
+
+namespace {
+void say(const QString& line) {
+    const QByteArray bytes = line.toUtf8() + '\n';
+    fwrite(bytes.constData(), 1, bytes.size(), stdout);
+    fflush(stdout);
+}
+
+class YesPrompts : public Prompts {
+  public:
+    QMessageBox::StandardButton show(QWidget*, const Message& m) override {
+        say(QStringLiteral("message: ") + QString(m.text).replace(QLatin1Char('\n'), u' '));
+        return m.buttons == QMessageBox::Ok ? QMessageBox::Ok : QMessageBox::Yes;
+    }
+};
+
+class PrintingView : public TCardDeskView {
+  public:
+    QWidget* dialogParent() override { return nullptr; }
+    void setHeading(const QString&) override {}
+    void setReturnKontor(const QString&) override {}
+    void setCommandRunning(bool) override {}
+    void setDeviceStep(DeviceStep step) override {
+        say(QStringLiteral("step ") + DeviceStepKey(step));
+    }
+    void showReadCard(const QString&, quint16) override {}
+};
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    QCommandLineParser p;
+    p.addOption({"dir", "program folder", "DIR"});
+    p.addOption({"meter", "the subscriber's SAYAC_NO", "NO"});
+    p.addOption({"load", "load this sum", "SUM"});
+    p.addOption({"refund", "refund the card"});
+    p.addOption({"settle", "settle every pending entry by the card"});
+    p.process(app);
+
+    SetProgramFilePath(p.value("dir") + QStringLiteral("/orvexa"));
+    AppSettings.PortNum = 1;
+    AppSettings.Dil = 1;
+    AppSettings.SiteIsmi = QStringLiteral("Test");
+    OperatorName = QStringLiteral("Driver");
+    YesPrompts prompts;
+    SetPrompts(&prompts);
+    QtSerialPort port;
+    SetLinkPort(&port);
+    SetIdleCallback([](bool&) { QCoreApplication::processEvents(); });
+    TDM dm(nullptr, DatabasePath());
+    TTextTable texts(nullptr, QStringLiteral("TYukleForm"), nullptr);
+    texts.SetActiveLanguage(1);
+
+    try {
+        if (p.isSet("settle")) {
+            TPendingSettler settler(dm);
+            for (const TPendingIslem& e : dm.PendingIslemler()) {
+                const auto r = settler.SettleWithCard(e);
+                say(QStringLiteral("settled %1 %2 %3")
+                        .arg(e.id)
+                        .arg(static_cast<int>(r.verdict))
+                        .arg(static_cast<int>(r.failure)));
+            }
+            return 0;
+        }
+        dm.FindAboneBySeriNo(p.value("meter"));
+        const TAbone abone = TAbone::FromCurrentRow(dm.dsAboneBul);
+        TCardValues v;
+        v.Kontor = p.value("load").toLongLong();
+        v.FaturaNo = QStringLiteral("XXXXXX");
+        v.T0 = QStringLiteral("0.5");
+        v.T1 = v.T2 = v.T3 = v.T4 = QStringLiteral("25");
+        v.TahsilatYeri = QStringLiteral("YNTM");
+        v.DusukAlarm = QStringLiteral("10");
+        v.TarifeYapisi = QStringLiteral("1");
+        PrintingView view;
+        TCardDesk desk(dm, texts, view);
+        const TCardOutcome out = p.isSet("refund") ? desk.Refund(abone, v) : desk.Load(abone, v);
+        say(QStringLiteral("done written=%1 islem=%2 pending=%3")
+                .arg(out.written ? 1 : 0)
+                .arg(out.islemId)
+                .arg(out.pendingId));
+    } catch (const std::exception& e) {
+        say(QStringLiteral("error: ") + QString::fromStdString(e.what()));
+        return 1;
+    }
+    return 0;
+}

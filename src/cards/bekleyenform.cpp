@@ -26,7 +26,7 @@ enum Column { No, Kind, Date, Name, Meter, Credit, Sum, ColumnCount };
 }  // namespace
 
 TBekleyenForm::TBekleyenForm(TDM& dm, QWidget* parent)
-    : QDialog(parent),
+    : TCardWindow(parent),
       cxLabel1(new QLabel(this)),
       cxGrid1(new QTableWidget(this)),
       cxButton1(button(this, "cxButton1", QStringLiteral("Kartı Oku ve Sonuçlandır"))),
@@ -103,7 +103,8 @@ bool TBekleyenForm::Reload() {
     if (!pending_.isEmpty() && cxGrid1->currentRow() < 0) cxGrid1->selectRow(0);
     cxGrid1->resizeColumnsToContents();
     const bool any = !pending_.isEmpty();
-    for (QPushButton* b : {cxButton1, cxButton2, cxButton3}) b->setEnabled(any && !running_);
+    for (QPushButton* b : {cxButton1, cxButton2, cxButton3})
+        b->setEnabled(any && !commandRunning());
     return any;
 }
 
@@ -112,18 +113,10 @@ const TPendingIslem* TBekleyenForm::current() const {
     return row >= 0 && row < pending_.size() ? &pending_[row] : nullptr;
 }
 
-void TBekleyenForm::setRunning(bool running) {
-    running_ = running;
+void TBekleyenForm::setCommandRunning(bool running) {
+    setRunning(running);
     for (QPushButton* b : {cxButton1, cxButton2, cxButton3}) b->setEnabled(!running);
     if (!running) StatusLabel->clear();
-}
-
-void TBekleyenForm::done(int r) {
-    if (running_) {
-        closeRequested_ = true;
-        return;
-    }
-    QDialog::done(r);
 }
 
 void TBekleyenForm::showRecorded(const TPendingSettler::Result& r) {
@@ -136,21 +129,25 @@ void TBekleyenForm::showRecorded(const TPendingSettler::Result& r) {
 }
 
 void TBekleyenForm::cxButton1Click() {
+    runCommand([this] { settleWithCard(); });
+}
+
+void TBekleyenForm::settleWithCard() {
     const TPendingIslem* p = current();
-    if (!p || running_) return;
+    if (!p) return;
     const TPendingIslem entry = *p;
     TPendingSettler::Result r;
     try {
-        setRunning(true);
+        setCommandRunning(true);
         BusyPointer busy;
         r = settler_.SettleWithCard(entry, [this](DeviceStep s) {
             const QString key = DeviceStepKey(s);
             StatusLabel->setText(key.isEmpty() ? QString() : loadingFormText(key.toLatin1()));
         });
         busy.release();
-        setRunning(false);
+        setCommandRunning(false);
     } catch (const DatabaseError& e) {
-        setRunning(false);
+        setCommandRunning(false);
         ShowMessage(this, Prompts::Kind::Error, DatabaseFailureText(e));
         Reload();
         return;
@@ -182,13 +179,12 @@ void TBekleyenForm::cxButton1Click() {
                 break;
         }
     }
-    if (!Reload() && !closeRequested_) accept();
-    if (closeRequested_) close();
+    if (!Reload()) accept();
 }
 
 void TBekleyenForm::cxButton2Click() {
     const TPendingIslem* p = current();
-    if (!p || running_) return;
+    if (!p || commandRunning()) return;
     const TPendingIslem entry = *p;
     if (!AskYesNo(this, FormatMessage(text("CONFIRM_RECORD"), {QString::number(entry.id)}),
                   Prompts::Kind::Warning))
@@ -203,7 +199,7 @@ void TBekleyenForm::cxButton2Click() {
 
 void TBekleyenForm::cxButton3Click() {
     const TPendingIslem* p = current();
-    if (!p || running_) return;
+    if (!p || commandRunning()) return;
     const TPendingIslem entry = *p;
     if (!AskYesNo(this, FormatMessage(text("CONFIRM_DISCARD"), {QString::number(entry.id)}),
                   Prompts::Kind::Warning))

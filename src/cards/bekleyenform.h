@@ -1,10 +1,10 @@
 #pragma once
 
-#include <QDialog>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
 
+#include "cardwindow.h"
 #include "pendingsettle.h"
 #include "texttable.h"
 
@@ -13,7 +13,7 @@ class TDM;
 // The operations that were cut off between the card write and their row (a
 // crash, a power cut, a failed write whose card was not restored). The clerk
 // settles each: the program reads its card, or the clerk decides by hand.
-class TBekleyenForm : public QDialog {
+class TBekleyenForm : public TCardWindow {
     Q_OBJECT
   public:
     explicit TBekleyenForm(TDM& dm, QWidget* parent = nullptr);
@@ -34,20 +34,16 @@ class TBekleyenForm : public QDialog {
     bool Reload();
     int pendingCount() const { return int(pending_.size()); }
 
-  protected:
-    void done(int r) override;
-
   private:
     const TPendingIslem* current() const;
     QString text(const char* key) const;
-    void setRunning(bool running);
+    void setCommandRunning(bool running);
+    void settleWithCard();
     void showRecorded(const TPendingSettler::Result& r);
 
     TDM& dm_;
     TPendingSettler settler_;
     QList<TPendingIslem> pending_;
-    bool running_ = false;
-    bool closeRequested_ = false;
 };
 
 // Shows the window when entries are pending; nothing otherwise.

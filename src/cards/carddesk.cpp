@@ -346,18 +346,8 @@ TCardOutcome TCardDesk::load(const TAbone& a, const TCardValues& v) {
     TCardSession session(AppSettings.PortNum, [this](DeviceStep s) { view_.setDeviceStep(s); });
     TRFIDPARAM old;
     TCardSerial serial;
-    DeviceFailure f = session.Open();
-    if (f == DeviceFailure::None) f = session.ReadSerial(serial);
-    if (f == DeviceFailure::None) f = session.Read(old);
-    auto stop = [&] {
-        run.finish();
-        session.Close();
-    };
-    if (f != DeviceFailure::None) {
-        stop();
-        sayDeviceFailure(&run, f, session.portName());
-        return out;
-    }
+    if (!prepareCard(run, session, serial, old)) return out;
+    auto stop = [&] { stopCommand(run, session); };
 
     TRFIDPARAM card = CardFromValues(v, *meter);
     // A card that carries another meter may be re-assigned, but not unnoticed.
@@ -397,19 +387,13 @@ TCardOutcome TCardDesk::load(const TAbone& a, const TCardValues& v) {
     row.KWH = SonYuklenenKWH;
     PutCardValues(row, ExpectedReadBack(card), serial);
     pending.row = row;
-    qint64 pendingId = 0;
-    try {
-        pendingId = dm_.BeginPending(pending);
-    } catch (const DatabaseError& e) {
-        stop();
-        say(&run, Prompts::Kind::Error, format("DB_NOT_STARTED", {DatabaseFailureText(e)}));
-        return out;
-    }
+    const qint64 pendingId = beginPending(run, session, pending);
+    if (pendingId == 0) return out;
     out.pendingId = pendingId;
 
     // The write, and the check read; a failed check read writes once more.
     card.Kontor = quint16(old.Kontor + N);
-    f = session.Write(card);
+    DeviceFailure f = session.Write(card);
     bool written = f == DeviceFailure::None;
     TRFIDPARAM recorded = card;
     bool checkFailed = false;
@@ -471,6 +455,32 @@ TCardOutcome TCardDesk::load(const TAbone& a, const TCardValues& v) {
     saveReceipt(run, false, islemId, out);
     if (checkFailed) say(&run, Prompts::Kind::Warning, text("CHECK_READ_FAILED"));
     return out;
+}
+
+void TCardDesk::stopCommand(Run& run, TCardSession& session) {
+    run.finish();
+    session.Close();
+}
+
+bool TCardDesk::prepareCard(Run& run, TCardSession& session, TCardSerial& serial,
+                            TRFIDPARAM& card) {
+    DeviceFailure f = session.Open();
+    if (f == DeviceFailure::None) f = session.ReadSerial(serial);
+    if (f == DeviceFailure::None) f = session.Read(card);
+    if (f == DeviceFailure::None) return true;
+    stopCommand(run, session);
+    sayDeviceFailure(&run, f, session.portName());
+    return false;
+}
+
+qint64 TCardDesk::beginPending(Run& run, TCardSession& session, const TPendingIslem& pending) {
+    try {
+        return dm_.BeginPending(pending);
+    } catch (const DatabaseError& e) {
+        stopCommand(run, session);
+        say(&run, Prompts::Kind::Error, format("DB_NOT_STARTED", {DatabaseFailureText(e)}));
+        return 0;
+    }
 }
 
 int TCardDesk::complete(Run& run, qint64 pendingId, const IslemRow& row) {
@@ -537,21 +547,12 @@ bool TCardDesk::RestorePreviousCredit(Run& run, quint16 P, const QString& T, con
         TCardSession session(AppSettings.PortNum, [this](DeviceStep s) { view_.setDeviceStep(s); });
         TRFIDPARAM card;
         TCardSerial serial;
-        DeviceFailure f = session.Open();
-        if (f == DeviceFailure::None) f = session.ReadSerial(serial);
-        if (f == DeviceFailure::None) f = session.Read(card);
-        if (f != DeviceFailure::None) {
-            run.finish();
-            session.Close();
-            sayDeviceFailure(&run, f, session.portName());
-            return false;
-        }
+        if (!prepareCard(run, session, serial, card)) return false;
         TRFIDPARAM restore = CardFromValues(v, *meter);
         if (card.Kontor > 0) {
             const QString exists = format("KONTOR_EXISTS", {number(card.Kontor), number(P)});
             if (!run.withNormalPointer([&] { return AskYesOnly(view_.dialogParent(), exists); })) {
-                run.finish();
-                session.Close();
+                stopCommand(run, session);
                 return false;
             }
         }
@@ -596,18 +597,8 @@ TCardOutcome TCardDesk::refund(const TAbone& a, const TCardValues& v) {
     TCardSession session(AppSettings.PortNum, [this](DeviceStep s) { view_.setDeviceStep(s); });
     TRFIDPARAM card;
     TCardSerial serial;
-    DeviceFailure f = session.Open();
-    if (f == DeviceFailure::None) f = session.ReadSerial(serial);
-    if (f == DeviceFailure::None) f = session.Read(card);
-    auto stop = [&] {
-        run.finish();
-        session.Close();
-    };
-    if (f != DeviceFailure::None) {
-        stop();
-        sayDeviceFailure(&run, f, session.portName());
-        return out;
-    }
+    if (!prepareCard(run, session, serial, card)) return out;
+    auto stop = [&] { stopCommand(run, session); };
     const quint32 S = *meter;
     // The credit of someone else's card is not refunded to this subscriber.
     if (card.SeriNo != S) {
@@ -646,18 +637,12 @@ TCardOutcome TCardDesk::refund(const TAbone& a, const TCardValues& v) {
     pending.bakiye = BalanceOf(a);
     pending.row = refundRow(card);
     pending.row.YUKLENME_TS = QDateTime();
-    qint64 pendingId = 0;
-    try {
-        pendingId = dm_.BeginPending(pending);
-    } catch (const DatabaseError& e) {
-        stop();
-        say(&run, Prompts::Kind::Error, format("DB_NOT_STARTED", {DatabaseFailureText(e)}));
-        return out;
-    }
+    const qint64 pendingId = beginPending(run, session, pending);
+    if (pendingId == 0) return out;
     out.pendingId = pendingId;
 
     card.Kontor = 0;
-    f = session.Write(card);
+    DeviceFailure f = session.Write(card);
     const QString portName = session.portName();
     session.Close();
     if (f != DeviceFailure::None) {
@@ -705,8 +690,7 @@ bool TCardDesk::readCardIntoSearch() {
     TCardSession session(AppSettings.PortNum, [this](DeviceStep s) { view_.setDeviceStep(s); });
     DeviceFailure f = session.Open();
     if (f != DeviceFailure::None) {
-        run.finish();
-        session.Close();
+        stopCommand(run, session);
         sayDeviceFailure(&run, f, session.portName());
         return false;
     }

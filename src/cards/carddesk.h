@@ -13,6 +13,7 @@ class TDM;
 class TQueryDataSet;
 class TTextTable;
 struct IslemRow;
+struct TPendingIslem;
 
 // The subscriber shown in the loading form: one row of ABONE.
 struct TAbone {
@@ -92,6 +93,14 @@ class TCardDesk {
     bool readCardIntoSearch();
     bool RestorePreviousCredit(Run& run, quint16 credit, const QString& kwhText,
                                const TAbone& abone, const TCardValues& values);
+    // The commands usable again and the port closed.
+    static void stopCommand(Run& run, TCardSession& session);
+    // Opens the port, finds the device and the card, reads its serial and
+    // contents; on a failure stops the command and says why.
+    bool prepareCard(Run& run, TCardSession& session, TCardSerial& serial, TRFIDPARAM& card);
+    // Stores the pending entry before a write; on a failure stops the
+    // command, says why and gives 0.
+    qint64 beginPending(Run& run, TCardSession& session, const TPendingIslem& pending);
     // Stores the operation after a verified write; 0 when it stays pending.
     int complete(Run& run, qint64 pendingId, const IslemRow& row);
     // After a failed write: the former credit back, or the entry kept.

@@ -1,6 +1,5 @@
 #include "okuform.h"
 
-#include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLocale>
 #include <QVBoxLayout>
@@ -50,7 +49,7 @@ const char* const kClearOrder[] = {"vgKontorRow",       "vgFaturaNoRow",     "vg
 }  // namespace
 
 TOkuForm::TOkuForm(TDM& dm, QWidget* parent)
-    : QDialog(parent),
+    : TCardWindow(parent),
       cxNavigator1(new TNavigator(this)),
       cxDBVerticalGrid1(new TPropertyGrid(this)),
       cxVerticalGrid1(new TPropertyGrid(this)),
@@ -113,7 +112,7 @@ TOkuForm::TOkuForm(TDM& dm, QWidget* parent)
 }
 
 TOkuForm::~TOkuForm() {
-    FormClose();
+    closeOnce();
 }
 
 void TOkuForm::FormCreate() {
@@ -123,38 +122,12 @@ void TOkuForm::FormCreate() {
 }
 
 void TOkuForm::FormClose() {
-    if (closed_) return;
-    closed_ = true;
     dm_.spAboneListeleSeriNoIle.close();
     dm_.adoCon.close();
 }
 
-void TOkuForm::closeEvent(QCloseEvent* e) {
-    if (running_) {
-        closeRequested_ = true;
-        e->ignore();
-        return;
-    }
-    QDialog::closeEvent(e);
-}
-
-void TOkuForm::done(int r) {
-    if (running_) {
-        // Closes when the read has ended.
-        closeRequested_ = true;
-        return;
-    }
-    FormClose();
-    QDialog::done(r);
-}
-
 void TOkuForm::cxButton1Click() {
-    if (running_) return;
-    ReadCardIntoView(dm_, siLangLinked1, *this);
-    if (closeRequested_) {
-        closeRequested_ = false;
-        close();
-    }
+    runCommand([this] { ReadCardIntoView(dm_, siLangLinked1, *this); });
 }
 
 void TOkuForm::cxButton2Click() {
@@ -180,7 +153,7 @@ void TOkuForm::showSubscriber() {
 }
 
 void TOkuForm::setCommandRunning(bool running) {
-    running_ = running;
+    setRunning(running);
     cxButton1->setEnabled(!running);
 }
 

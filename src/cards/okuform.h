@@ -1,10 +1,10 @@
 #pragma once
 
-#include <QDialog>
 #include <QLabel>
 #include <QPushButton>
 
 #include "cardreader.h"
+#include "cardwindow.h"
 #include "navigator.h"
 #include "propertygrid.h"
 #include "texttable.h"
@@ -13,7 +13,7 @@ class TDM;
 
 // The card reading view: what the card on the device holds, and the
 // subscriber whose meter it carries. Writes nothing.
-class TOkuForm : public QDialog, private TCardReadingView {
+class TOkuForm : public TCardWindow, private TCardReadingView {
     Q_OBJECT
   public:
     explicit TOkuForm(TDM& dm, QWidget* parent = nullptr);
@@ -29,15 +29,10 @@ class TOkuForm : public QDialog, private TCardReadingView {
 
     void cxButton1Click();
     void cxButton2Click();
-    bool commandRunning() const { return running_; }
-
-  protected:
-    void done(int r) override;
-    void closeEvent(QCloseEvent* e) override;
 
   private:
     void FormCreate();
-    void FormClose();
+    void FormClose() override;
     void showSubscriber();
 
     // TCardReadingView
@@ -48,7 +43,4 @@ class TOkuForm : public QDialog, private TCardReadingView {
     void showCardRows(const TCardRowTexts& rows) override;
 
     TDM& dm_;
-    bool running_ = false;
-    bool closeRequested_ = false;
-    bool closed_ = false;
 };

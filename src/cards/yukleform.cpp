@@ -58,7 +58,7 @@ QString number(double v) {
 }  // namespace
 
 TYukleForm::TYukleForm(TDM& dm, QWidget* parent)
-    : QDialog(parent),
+    : TCardWindow(parent),
       cxLabel1(new QLabel(this)),
       IsimBulEdit(lineEdit(this, "IsimBulEdit")),
       cxLabel2(new QLabel(this)),
@@ -172,7 +172,7 @@ TYukleForm::TYukleForm(TDM& dm, QWidget* parent)
 }
 
 TYukleForm::~TYukleForm() {
-    FormClose();
+    closeOnce();
 }
 
 void TYukleForm::FormCreate() {
@@ -185,7 +185,7 @@ void TYukleForm::FormCreate() {
 }
 
 void TYukleForm::showEvent(QShowEvent* e) {
-    QDialog::showEvent(e);
+    TCardWindow::showEvent(e);
     if (!e->spontaneous()) FormShow();
 }
 
@@ -206,28 +206,7 @@ void TYukleForm::FormShow() {
     vgCokluTarifeRowEditPropertiesEditValueChanged();
 }
 
-void TYukleForm::closeEvent(QCloseEvent* e) {
-    if (running_) {
-        // The link is busy: the form closes when the command has ended.
-        closeRequested_ = true;
-        e->ignore();
-        return;
-    }
-    QDialog::closeEvent(e);
-}
-
-void TYukleForm::done(int r) {
-    if (running_) {
-        closeRequested_ = true;
-        return;
-    }
-    FormClose();
-    QDialog::done(r);
-}
-
 void TYukleForm::FormClose() {
-    if (closed_) return;
-    closed_ = true;
     dm_.spAboneListeleSeriNoIle.close();
     dm_.dsAboneBul.close();
     dm_.adoCon.close();
@@ -271,30 +250,20 @@ TCardValues TYukleForm::CardValues() const {
     return v;
 }
 
-template <typename F>
-void TYukleForm::command(F f) {
-    if (running_) return;
-    f();
-    if (closeRequested_ && !running_) {
-        closeRequested_ = false;
-        close();
-    }
-}
-
 void TYukleForm::cxButton3Click() {
-    command([this] { desk.Load(CurrentAbone(), CardValues()); });
+    runCommand([this] { desk.Load(CurrentAbone(), CardValues()); });
 }
 
 void TYukleForm::cxButton5Click() {
-    command([this] { desk.Refund(CurrentAbone(), CardValues()); });
+    runCommand([this] { desk.Refund(CurrentAbone(), CardValues()); });
 }
 
 void TYukleForm::cxButton4Click() {
-    command([this] { desk.ReadCardIntoSearch(); });
+    runCommand([this] { desk.ReadCardIntoSearch(); });
 }
 
 void TYukleForm::cxButton1Click() {
-    command([this] { desk.Print(); });
+    runCommand([this] { desk.Print(); });
 }
 
 void TYukleForm::cxButton2Click() {
@@ -311,7 +280,7 @@ bool TYukleForm::eventFilter(QObject* watched, QEvent* event) {
             if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
                 // The search runs when Enter is released; its press is no
                 // command of the dialog.
-                if (type == QEvent::KeyRelease && !key->isAutoRepeat() && !running_) {
+                if (type == QEvent::KeyRelease && !key->isAutoRepeat() && !commandRunning()) {
                     if (watched == IsimBulEdit)
                         IsimBulEditKeyUp();
                     else
@@ -321,11 +290,11 @@ bool TYukleForm::eventFilter(QObject* watched, QEvent* event) {
             }
         }
     }
-    return QDialog::eventFilter(watched, event);
+    return TCardWindow::eventFilter(watched, event);
 }
 
 void TYukleForm::IsimBulEditKeyUp() {
-    command([this] {
+    runCommand([this] {
         try {
             BusyPointer busy;
             SeriNoBulEdit->clear();
@@ -341,7 +310,7 @@ void TYukleForm::IsimBulEditKeyUp() {
 }
 
 void TYukleForm::SeriNoBulEditKeyUp() {
-    command([this] {
+    runCommand([this] {
         try {
             BusyPointer busy;
             dm_.dsAboneBul.close();
@@ -400,7 +369,7 @@ void TYukleForm::setReturnKontor(const QString& text) {
 }
 
 void TYukleForm::setCommandRunning(bool running) {
-    running_ = running;
+    setRunning(running);
     for (QWidget* w : std::initializer_list<QWidget*>{cxButton3, cxButton5, cxButton4, cxButton1,
                                                       IsimBulEdit, SeriNoBulEdit, cxDBNavigator1})
         w->setEnabled(!running);

@@ -1,11 +1,11 @@
 #pragma once
 
-#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
 #include "carddesk.h"
+#include "cardwindow.h"
 #include "navigator.h"
 #include "propertygrid.h"
 #include "texttable.h"
@@ -15,7 +15,7 @@ class TDM;
 // The loading form: the clerk finds a subscriber, checks the card values and
 // loads, refunds or reads the card. The commands are TCardDesk's; the form
 // reads its widgets, calls them and shows what they report.
-class TYukleForm : public QDialog, private TCardDeskView {
+class TYukleForm : public TCardWindow, private TCardDeskView {
     Q_OBJECT
   public:
     explicit TYukleForm(TDM& dm, QWidget* parent = nullptr);
@@ -61,26 +61,20 @@ class TYukleForm : public QDialog, private TCardDeskView {
     // The subscriber shown and the card values as they stand.
     TAbone CurrentAbone() const;
     TCardValues CardValues() const;
-    bool commandRunning() const { return running_; }
 
   protected:
     void showEvent(QShowEvent* e) override;
-    void done(int r) override;
-    void closeEvent(QCloseEvent* e) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void FormCreate();
     void FormShow();
-    void FormClose();
+    void FormClose() override;
     void IsimBulEditKeyUp();
     void SeriNoBulEditKeyUp();
     void vgKontorRowEditPropertiesEditValueChanged();
     void vgCokluTarifeRowEditPropertiesEditValueChanged();
     void showSubscriber();
-    // Runs a command; a close asked for meanwhile happens after it.
-    template <typename F>
-    void command(F f);
 
     // TCardDeskView
     QWidget* dialogParent() override { return this; }
@@ -91,7 +85,4 @@ class TYukleForm : public QDialog, private TCardDeskView {
     void showReadCard(const QString& seriNo, quint16 kontor) override;
 
     TDM& dm_;
-    bool running_ = false;
-    bool closeRequested_ = false;
-    bool closed_ = false;
 };

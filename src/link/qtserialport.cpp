@@ -1,6 +1,16 @@
 #include "qtserialport.h"
 
+#include <QDeadlineTimer>
+#include <QEventLoop>
+
+#include "eventwait.h"
 #include "portnames.h"
+
+namespace {
+bool isFailure(QSerialPort::SerialPortError e) {
+    return e != QSerialPort::NoError && e != QSerialPort::TimeoutError;
+}
+}  // namespace
 
 QtSerialPort::QtSerialPort() = default;
 
@@ -85,13 +95,34 @@ QByteArray QtSerialPort::read(qint64 count) {
     return port_.read(count);
 }
 
+bool QtSerialPort::failed() const {
+    return !port_.isOpen() || isFailure(port_.error());
+}
+
 void QtSerialPort::waitForInput(int ms) {
-    if (!port_.isOpen()) fail("reading");
+    if (failed()) fail("reading");
+    const QDeadlineTimer deadline(ms, Qt::PreciseTimer);
+    const bool waited = WaitServingEvents(ms, [this](QEventLoop& loop) {
+        QObject::connect(&port_, &QSerialPort::readyRead, &loop, &QEventLoop::quit);
+        QObject::connect(&port_, &QSerialPort::aboutToClose, &loop, &QEventLoop::quit);
+        QObject::connect(&port_, &QSerialPort::errorOccurred, &loop,
+                         [&loop](QSerialPort::SerialPortError e) {
+                             if (isFailure(e)) loop.quit();
+                         });
+    });
+    if (!waited) {
+        waitForInputBlocking(static_cast<int>(deadline.remainingTime()));
+        return;
+    }
+    if (failed()) fail("reading");
+}
+
+void QtSerialPort::waitForInputBlocking(int ms) {
+    if (failed()) fail("reading");
     if (port_.waitForReadyRead(ms)) return;
-    const auto err = port_.error();
-    if (err == QSerialPort::TimeoutError) {
+    if (port_.error() == QSerialPort::TimeoutError) {
         port_.clearError();
         return;
     }
-    if (err != QSerialPort::NoError) fail("reading");
+    if (failed()) fail("reading");
 }

@@ -35,4 +35,6 @@ class QtSerialPort : public SerialPort {
     QSerialPort port_;
     QString name_;
     QString error_;
+    QString lost_;         // why the port was closed behind the caller's back
+    quint64 session_ = 0;  // counts the openings
 };

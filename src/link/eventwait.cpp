@@ -10,7 +10,7 @@ bool WaitServingEvents(int ms, const std::function<void(QEventLoop&)>& arm) {
     QEventLoop loop;
     QTimer timer;
     timer.setSingleShot(true);
-    // A coarse timer may end up to 5% of the interval late.
+    // A coarse timer may end as much as 5% of the interval early or late.
     timer.setTimerType(Qt::PreciseTimer);
     QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
     if (arm) arm(loop);

@@ -171,8 +171,9 @@ struct Figures {
         p99.push_back(ticking.p99Late);
     }
     void print(const char* name) const {
-        std::printf("  %-18s %9.1f %9.1f %7.4f %8.3f %9.3f %9.2f %7.2f\n", name, median(wall),
-                    median(mandated), median(ratio), median(cpu), median(cpuTimer), median(worst),
+        std::printf("  %-18s %9.1f %9.1f %7.4f %8.3f %7.3f %9.3f %9.2f %7.2f\n", name, median(wall),
+                    median(mandated), median(ratio), median(cpu),
+                    *std::min_element(cpu.begin(), cpu.end()), median(cpuTimer), median(worst),
                     median(p99));
     }
 };
@@ -265,10 +266,12 @@ int main(int argc, char** argv) {
 
     std::printf("link waits against the simulator, medians of %d runs\n", runs);
     std::printf(
-        "  (wall and mandated in ms; cpu in %% of one core, without and with the 10 ms timer;\n"
-        "   delay of the 10 ms timer beyond its interval in ms: worst, 99th percentile)\n");
-    std::printf("  %-18s %9s %9s %7s %8s %9s %9s %7s\n", "", "wall", "mandated", "ratio", "cpu",
-                "cpu+timer", "worst", "p99");
+        "  (wall and mandated in ms; cpu in %% of one core, without the 10 ms timer (median\n"
+        "   and lowest run: interrupts of a busy machine are charged to whatever runs) and\n"
+        "   with it; delay of the 10 ms timer beyond its interval in ms: worst, 99th "
+        "percentile)\n");
+    std::printf("  %-18s %9s %9s %7s %8s %7s %9s %9s %7s\n", "", "wall", "mandated", "ratio", "cpu",
+                "cpu lo", "cpu+timer", "worst", "p99");
     const char* scenarios[] = {"silent reply wait of 6000 ms",
                                "card load (reset, p k s r, y r, r)"};
     for (int s = 0; s < 2; ++s) {

@@ -1,7 +1,10 @@
 #include "clock.h"
 
+#include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QThread>
+
+#include "eventwait.h"
 
 namespace {
 QElapsedTimer& timer() {
@@ -21,8 +24,14 @@ qint64 SteadyClock::nowMs() {
 }
 
 void SteadyClock::sleepMs(int ms) {
-    if (ms <= 0)
+    if (ms <= 0) {
         QThread::yieldCurrentThread();
-    else
-        QThread::msleep(static_cast<unsigned long>(ms));
+        return;
+    }
+    const QDeadlineTimer deadline(ms, Qt::PreciseTimer);
+    WaitServingEvents(ms);
+    // Without an event loop (or with the program on its way out) the rest of
+    // the pause is slept.
+    const qint64 leftNs = deadline.remainingTimeNSecs();
+    if (leftNs > 0) QThread::usleep(static_cast<unsigned long>((leftNs + 999) / 1000));
 }

@@ -10,6 +10,9 @@ class Clock {
     virtual void sleepMs(int ms) = 0;
 };
 
+// The real clock. Its sleeps serve the thread's events (the windows stay
+// alive during the device's pauses); without an event loop they block.
+// sleepMs(0) only yields.
 class SteadyClock : public Clock {
   public:
     SteadyClock();

@@ -1,6 +1,7 @@
 #include "link.h"
 
 #include <QtGlobal>
+#include <climits>
 
 #include "codepage.h"
 
@@ -91,10 +92,11 @@ bool ReadReply(QString& reply, int timeoutMs, const IdleCallback& callback) {
     Clock& clock = LinkClock();
     QByteArray buffer;
     const qint64 deadline = clock.nowMs() + timeoutMs;
-    // Every wait runs to its deadline; a complete frame does not end it.
+    // Every wait runs to its deadline; a complete frame does not end it. The
+    // port wakes on each arrival of bytes (and serves events while it waits).
     do {
         const qint64 left = deadline - clock.nowMs();
-        port->waitForInput(static_cast<int>(qBound<qint64>(qint64(1), left + 1, qint64(kPollMs))));
+        port->waitForInput(static_cast<int>(qBound<qint64>(qint64(1), left + 1, qint64(INT_MAX))));
         callIdle(callback);
         const qint64 waiting = port->bytesWaiting();
         if (waiting > 0) buffer += port->read(waiting);

@@ -19,9 +19,6 @@ const IdleCallback& InstalledIdleCallback();
 void SetLinkClock(Clock* clock);
 Clock& LinkClock();
 
-// Longest single wait of a poll while a reply is awaited.
-constexpr int kPollMs = 5;
-
 bool OpenPort(quint8 number);
 void SendFrame(const QString& command);
 bool ReadReply(QString& reply, int timeoutMs, const IdleCallback& callback);

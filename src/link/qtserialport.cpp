@@ -1,8 +1,35 @@
 #include "qtserialport.h"
 
+#include <QDeadlineTimer>
+#include <QEventLoop>
+
+#include "eventwait.h"
 #include "portnames.h"
 
-QtSerialPort::QtSerialPort() = default;
+namespace {
+bool isFailure(QSerialPort::SerialPortError e) {
+    return e != QSerialPort::NoError && e != QSerialPort::TimeoutError;
+}
+}  // namespace
+
+QtSerialPort::QtSerialPort() {
+    // When the device goes away (adapter unplugged, simulator ended) the port
+    // stays readable for ever: each turn of the event loop reads nothing and
+    // reports a read error again. Close it at the next turn instead of
+    // spinning; the next call on the port fails with that error.
+    QObject::connect(&port_, &QSerialPort::errorOccurred, &port_,
+                     [this](QSerialPort::SerialPortError e) {
+                         if (e != QSerialPort::ReadError && e != QSerialPort::ResourceError) return;
+                         if (!port_.isOpen() || !lost_.isEmpty()) return;
+                         lost_ = port_.errorString();
+                         QMetaObject::invokeMethod(
+                             &port_,
+                             [this, session = session_] {
+                                 if (session == session_ && port_.isOpen()) port_.close();
+                             },
+                             Qt::QueuedConnection);
+                     });
+}
 
 QtSerialPort::~QtSerialPort() {
     if (port_.isOpen()) port_.close();
@@ -18,6 +45,8 @@ void QtSerialPort::setPortName(const QString& name) {
 
 bool QtSerialPort::connectPort() {
     error_.clear();
+    lost_.clear();
+    ++session_;
     port_.setPortName(PortDevicePath(name_));
     port_.setBaudRate(QSerialPort::Baud9600);
     port_.setDataBits(QSerialPort::Data8);
@@ -35,6 +64,7 @@ bool QtSerialPort::connectPort() {
 void QtSerialPort::disconnectPort() {
     if (port_.isOpen()) port_.close();
     port_.clearError();
+    lost_.clear();
 }
 
 SerialPort::LineResult QtSerialPort::lineResult(bool ok) {
@@ -55,10 +85,10 @@ SerialPort::LineResult QtSerialPort::setDtr(bool on) {
 }
 
 void QtSerialPort::fail(const char* what) {
-    error_ =
-        QStringLiteral("Serial port %1: %2 failed: %3")
-            .arg(name_, QLatin1String(what),
-                 port_.isOpen() ? port_.errorString() : QStringLiteral("the port is not open"));
+    const QString cause = port_.isOpen()    ? port_.errorString()
+                          : lost_.isEmpty() ? QStringLiteral("the port is not open")
+                                            : lost_;
+    error_ = QStringLiteral("Serial port %1: %2 failed: %3").arg(name_, QLatin1String(what), cause);
     // A port whose device went away keeps reporting errors: close it.
     if (port_.isOpen()) port_.close();
     port_.clearError();
@@ -85,13 +115,34 @@ QByteArray QtSerialPort::read(qint64 count) {
     return port_.read(count);
 }
 
+bool QtSerialPort::failed() const {
+    return !port_.isOpen() || isFailure(port_.error());
+}
+
 void QtSerialPort::waitForInput(int ms) {
-    if (!port_.isOpen()) fail("reading");
+    if (failed()) fail("reading");
+    const QDeadlineTimer deadline(ms, Qt::PreciseTimer);
+    const bool waited = WaitServingEvents(ms, [this](QEventLoop& loop) {
+        QObject::connect(&port_, &QSerialPort::readyRead, &loop, &QEventLoop::quit);
+        QObject::connect(&port_, &QSerialPort::aboutToClose, &loop, &QEventLoop::quit);
+        QObject::connect(&port_, &QSerialPort::errorOccurred, &loop,
+                         [&loop](QSerialPort::SerialPortError e) {
+                             if (isFailure(e)) loop.quit();
+                         });
+    });
+    if (!waited) {
+        waitForInputBlocking(static_cast<int>(deadline.remainingTime()));
+        return;
+    }
+    if (failed()) fail("reading");
+}
+
+void QtSerialPort::waitForInputBlocking(int ms) {
+    if (failed()) fail("reading");
     if (port_.waitForReadyRead(ms)) return;
-    const auto err = port_.error();
-    if (err == QSerialPort::TimeoutError) {
+    if (port_.error() == QSerialPort::TimeoutError) {
         port_.clearError();
         return;
     }
-    if (err != QSerialPort::NoError) fail("reading");
+    if (failed()) fail("reading");
 }

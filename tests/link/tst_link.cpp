@@ -129,29 +129,43 @@ class LinkTest : public QObject {
         const qint64 elapsed = link->clock.nowMs() - start;
         QCOMPARE(port->written.size(), attempts);
         QVERIFY2(elapsed >= attempts * timeout + 50, qPrintable(QString::number(elapsed)));
-        QVERIFY2(elapsed <= attempts * (timeout + kPollMs) + 50,
-                 qPrintable(QString::number(elapsed)));
+        QVERIFY2(elapsed <= attempts * (timeout + 1) + 50, qPrintable(QString::number(elapsed)));
         QCOMPARE(reply, answers ? QString("P") : QString());
     }
 
-    // The poll never waits longer than a few milliseconds and calls back each time.
-    void idleCallbackOnEveryPoll() {
+    // The port is waited on for the whole time left, once per arrival of bytes
+    // and once more up to the deadline; the idle callback follows every wake.
+    void oneWaitPerWake_data() {
+        QTest::addColumn<QByteArrayList>("pieces");  // none: a silent device
+        QTest::addColumn<int>("timeout");
+        QTest::addColumn<int>("waits");
+        QTest::newRow("silent, three attempts") << QByteArrayList{} << 2000 << 3;
+        QTest::newRow("frame in one piece") << QByteArrayList{"\x01" "123\x02"} << 75 << 2;
+        QTest::newRow("frame in three pieces")
+            << QByteArrayList{"\x01" "1", "2", "3\x02"} << 6000 << 4;
+    }
+    void oneWaitPerWake() {
+        QFETCH(QByteArrayList, pieces);
+        QFETCH(int, timeout);
+        QFETCH(int, waits);
+        port->responder = answer(pieces);
         int calls = 0;
         QString reply;
-        QVERIFY(Transact("p", reply, 75, [&](bool&) { ++calls; }));
-        QCOMPARE(calls, port->waits);
-        QVERIFY(calls >= 75 / kPollMs);
+        QCOMPARE(Transact("s", reply, timeout, [&](bool&) { ++calls; }), !pieces.isEmpty());
+        QCOMPARE(port->waits, waits);
+        QCOMPARE(calls, waits);
     }
 
+    // Bytes that make no frame wake the wait: the callback's abort ends it there.
     void abortEndsWaitAndAttempts() {
-        port->device.fault = LoaderDevice::Fault::Silent;
+        port->responder = answer({"x", "y", "z"}, 5, 3);
         int calls = 0;
         QString reply;
         const qint64 start = link->clock.nowMs();
         QVERIFY(!Transact("p", reply, 2000, [&](bool& abort) { abort = ++calls == 3; }));
         QCOMPARE(calls, 3);
         QCOMPARE(port->written.size(), 1);
-        QCOMPARE(link->clock.nowMs() - start, qint64(3 * kPollMs + 50));
+        QCOMPARE(link->clock.nowMs() - start, qint64(11 + 50));
     }
 
     void abortKeepsWhatArrived() {
@@ -159,8 +173,10 @@ class LinkTest : public QObject {
                                   "ok\x02"},
                                  1);
         QString reply;
-        QVERIFY(Transact("y", reply, 6000, [&](bool& abort) { abort = link->clock.nowMs() > 10; }));
+        const qint64 start = link->clock.nowMs();
+        QVERIFY(Transact("y", reply, 6000, [&](bool& abort) { abort = true; }));
         QCOMPARE(reply, QString("ok"));
+        QCOMPARE(link->clock.nowMs() - start, qint64(1 + 50));
     }
 
     void withoutPort() {

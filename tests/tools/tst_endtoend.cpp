@@ -3,6 +3,7 @@
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 #include "cardimage.h"
@@ -46,6 +47,35 @@ QStringList withoutRepeats(QStringList commands) {
     return commands;
 }
 
+// The real port, telling whether the link is waiting on it.
+class WatchedPort : public QtSerialPort {
+  public:
+    bool waiting = false;
+    void waitForInput(int ms) override {
+        waiting = true;
+        struct Done {
+            bool& flag;
+            ~Done() { flag = false; }
+        } done{waiting};
+        QtSerialPort::waitForInput(ms);
+    }
+};
+
+// The real clock, telling which pause the link is in.
+class WatchedClock : public Clock {
+  public:
+    int pausing = 0;  // length of the pause under way
+    qint64 nowMs() override { return real_.nowMs(); }
+    void sleepMs(int ms) override {
+        pausing = ms;
+        real_.sleepMs(ms);
+        pausing = 0;
+    }
+
+  private:
+    SteadyClock real_;
+};
+
 }  // namespace
 
 class TestEndToEnd : public QObject {
@@ -53,7 +83,7 @@ class TestEndToEnd : public QObject {
 
     QTemporaryDir* dir = nullptr;
     SimProcess* sim = nullptr;
-    QtSerialPort* port = nullptr;
+    WatchedPort* port = nullptr;
 
     QString statePath() const { return dir->filePath(QStringLiteral("card.state")); }
 
@@ -71,7 +101,7 @@ class TestEndToEnd : public QObject {
         QVERIFY(WriteSimState(statePath(), kExampleImage, "0A1B2C3D4E"));
         sim = new SimProcess;
         QVERIFY(startSim());
-        port = new QtSerialPort;
+        port = new WatchedPort;
         SetLinkPort(port);
         // A pseudo-terminal has no modem lines: it opens without the reset pulse.
         QVERIFY(OpenPort(1));
@@ -81,6 +111,7 @@ class TestEndToEnd : public QObject {
     void cleanup() {
         SetIdleCallback({});
         SetLocalClock({});
+        SetLinkClock(nullptr);
         if (port && port->isConnected()) port->disconnectPort();
         SetLinkPort(nullptr);
         delete port;
@@ -249,6 +280,73 @@ class TestEndToEnd : public QObject {
         try {
             QVERIFY(!PingDevice());
         } catch (const LinkError&) {
+        }
+    }
+
+    // The windows go on being served whatever the link waits for: the pauses
+    // of the reset pulse, the reply and the pause after the exchange. No idle
+    // callback here: the waits themselves serve the events.
+    void eventsServedDuringEveryWait() {
+        WatchedClock clock;
+        SetLinkClock(&clock);
+        QMap<QString, int> ticks;
+        QTimer timer;
+        timer.setInterval(0);
+        connect(&timer, &QTimer::timeout, [&] {
+            if (clock.pausing)
+                ++ticks[QStringLiteral("pause %1 ms").arg(clock.pausing)];
+            else if (port->waiting)
+                ++ticks[QStringLiteral("reply wait")];
+        });
+        timer.start();
+        QVERIFY(OpenPort(1));
+        QString reply;
+        QVERIFY(Transact(QStringLiteral("p"), reply, kPingTimeoutMs, {}));
+        timer.stop();
+        QCOMPARE(reply, QStringLiteral("P"));
+        QCOMPARE(ticks.keys(),
+                 (QStringList{"pause 10 ms", "pause 100 ms", "pause 50 ms", "reply wait"}));
+    }
+
+    // The idle callback runs when the reply arrives, not only at the deadline:
+    // its abort ends a 6000 ms wait there, the reply kept.
+    void idleCallbackOnArrival() {
+        int calls = 0;
+        QString reply;
+        QElapsedTimer t;
+        t.start();
+        QVERIFY(Transact(QStringLiteral("p"), reply, kWriteTimeoutMs, [&](bool& abort) {
+            ++calls;
+            abort = true;
+        }));
+        QVERIFY2(t.elapsed() < 3000, qPrintable(QString::number(t.elapsed())));
+        QCOMPARE(reply, QStringLiteral("P"));
+        QCOMPARE(calls, 1);
+    }
+
+    // The device dies while a write waits its 6000 ms: the exchange ends with
+    // the port's error, without waiting out the time-out.
+    void deviceKilledDuringLongWait() {
+        QTimer::singleShot(300, [this] { sim->kill(); });
+        QElapsedTimer t;
+        t.start();
+        TRFIDPARAM card = exampleCard();
+        QVERIFY_THROWS_EXCEPTION(LinkError, WriteCard(card));
+        QVERIFY2(t.elapsed() < 3000, qPrintable(QString::number(t.elapsed())));
+        QVERIFY(sim->process().state() == QProcess::NotRunning);
+        QVERIFY(!port->isConnected());
+    }
+
+    // A device that dies between exchanges gets its port closed by the event
+    // loop (which would otherwise spin on its errors); the next exchange fails.
+    void deviceKilledBetweenExchanges() {
+        sim->kill();
+        QTRY_VERIFY(!port->isConnected());
+        try {
+            PingDevice();
+            QFAIL("no LinkError");
+        } catch (const LinkError& e) {
+            QVERIFY2(!QByteArray(e.what()).contains("not open"), e.what());
         }
     }
 };

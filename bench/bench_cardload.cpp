@@ -8,6 +8,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -26,11 +28,30 @@
 #include "texttable.h"
 
 namespace {
+// Processor time of every thread of the process. The scheduler's own count
+// (schedstat) is exact to the nanosecond; getrusage's, sampled at the clock
+// tick, charges a whole tick to a process that the tick's own timer wakes.
 double cpuSeconds() {
+    double ns = 0;
+    for (const QString& task :
+         QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile f(QStringLiteral("/proc/self/task/%1/schedstat").arg(task));
+        if (f.open(QIODevice::ReadOnly)) ns += f.readAll().split(' ').value(0).toDouble();
+    }
+    if (ns > 0) return ns / 1e9;
     rusage ru{};
     getrusage(RUSAGE_SELF, &ru);
     return ru.ru_utime.tv_sec + ru.ru_stime.tv_sec +
            (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+}
+
+// Times the process went to sleep and was woken (voluntary context switches).
+double sleeps() {
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly)) return 0;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("voluntary_ctxt_switches:")) return line.mid(24).trimmed().toDouble();
+    return 0;
 }
 
 double median(std::vector<double> v) {
@@ -75,7 +96,7 @@ class MarkingView : public TCardDeskView {
 };
 
 struct Run {
-    double wallMs, deviceMs, cpuShare, deviceCpuShare, worstLateMs;
+    double wallMs, deviceMs, cpuShare, deviceCpuShare, worstLateMs, sleeps;
 };
 }  // namespace
 
@@ -131,6 +152,7 @@ int main(int argc, char** argv) {
             tick.start();
         }
         QElapsedTimer wall;
+        const double sleeps0 = sleeps();
         const double cpu0 = cpuSeconds();
         wall.start();
         const TCardOutcome out = desk.Load(abone, values);
@@ -141,20 +163,45 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "the load was not recorded\n");
             std::exit(1);
         }
-        return Run{wallMs, view.deviceMs, cpu / (wallMs / 1000),
-                   (view.deviceCpu1 - view.deviceCpu0) / (view.deviceMs / 1000), worst};
+        return Run{wallMs,
+                   view.deviceMs,
+                   cpu / (wallMs / 1000),
+                   (view.deviceCpu1 - view.deviceCpu0) / (view.deviceMs / 1000),
+                   worst,
+                   sleeps() - sleeps0};
     };
 
     load(false);  // fonts, statements and the receipt folder made once
-    std::vector<double> ratio, cpu, deviceCpu, late, wallMs;
+    std::vector<double> ratio, cpu, deviceCpu, late, wallMs, wakes;
     for (int i = 0; i < runs; ++i) {
         const Run r = load(false);
         wallMs.push_back(r.wallMs);
         ratio.push_back(r.deviceMs / kMandatedMs);
         cpu.push_back(r.cpuShare * 100);
         deviceCpu.push_back(r.deviceCpuShare * 100);
+        wakes.push_back(r.sleeps);
     }
     for (int i = 0; i < runs; ++i) late.push_back(load(true).worstLateMs);
+    // The same timer in an idle event loop of a load's length: what the
+    // machine itself costs the timer.
+    std::vector<double> idleLate;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer tick;
+        double worst = 0;
+        QTimer timer;
+        timer.setTimerType(Qt::PreciseTimer);
+        timer.setInterval(10);
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            worst = std::max(worst, tick.nsecsElapsed() / 1e6 - 10.0);
+            tick.restart();
+        });
+        QEventLoop idle;
+        QTimer::singleShot(int(median(wallMs)), &idle, &QEventLoop::quit);
+        timer.start();
+        tick.start();
+        idle.exec();
+        idleLate.push_back(worst);
+    }
 
     std::printf("card load through the card commands, %d runs each, medians\n", runs);
     std::printf("  mandated waits of the exchanges     %8.0f ms\n", kMandatedMs);
@@ -163,7 +210,9 @@ int main(int argc, char** argv) {
     std::printf("  processor, whole load               %8.3f %% of a core (goal <= 0.2)\n",
                 median(cpu));
     std::printf("  processor, device work only         %8.3f %% of a core\n", median(deviceCpu));
-    std::printf("  10 ms UI timer, worst lateness      %8.1f ms\n", median(late));
+    std::printf("  sleeps and wakes of the process     %8.0f per load\n", median(wakes));
+    std::printf("  10 ms UI timer, worst lateness      %8.1f ms (idle event loop: %.1f ms)\n",
+                median(late), median(idleLate));
     loader.write("quit\n");
     loader.waitForFinished(3000);
     SetLinkPort(nullptr);

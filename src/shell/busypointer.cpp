@@ -3,8 +3,9 @@
 #include <QCursor>
 #include <QGuiApplication>
 
-BusyPointer::BusyPointer() {
-    QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+// Without a graphical application (the headless drivers) there is no pointer.
+BusyPointer::BusyPointer() : active_(qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+    if (active_) QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
 }
 
 BusyPointer::~BusyPointer() {

@@ -12,5 +12,5 @@ class BusyPointer {
     void release();
 
   private:
-    bool active_ = true;
+    bool active_;
 };

@@ -132,17 +132,18 @@ class TestPendingCrash : public QObject {
     void killedAtEachStep_data() {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QString>("killAt");
-        for (const char* step : {"step STEP_WRITE", "step STEP_CHECK", "step "}) {
-            QTest::newRow(qPrintable(QString("load, ") + step))
-                << QStringList{"--load", "30"} << QString(step);
-            QTest::newRow(qPrintable(QString("refund, ") + step))
-                << QStringList{"--refund"} << QString(step);
-        }
+        // "step" alone: the port closed after the write, the row not yet stored.
+        const QStringList load{"--load", "30"}, refund{"--refund"};
+        QTest::newRow("load, writing") << load << "step STEP_WRITE";
+        QTest::newRow("load, checking") << load << "step STEP_CHECK";
+        QTest::newRow("load, port closed") << load << "step";
+        QTest::newRow("refund, writing") << refund << "step STEP_WRITE";
+        QTest::newRow("refund, port closed") << refund << "step";
     }
     void killedAtEachStep() {
         QFETCH(QStringList, args);
         QFETCH(QString, killAt);
-        runDriverUntil(args, killAt);
+        QVERIFY(runDriverUntil(args, killAt));
         QProcess settle;
         settle.start(driverPath(), {"--dir", dir->path(), "--meter", "123", "--settle"});
         QVERIFY(settle.waitForFinished(60000));

@@ -1,6 +1,8 @@
 // Start-up and the main window, drawn offscreen, on real files.
 #include <QtTest>
 
+#include "guards.h"
+
 #include "appsettings.h"
 #include "databaseschema.h"
 #include "link.h"
@@ -274,6 +276,7 @@ class MainWindowTest : public QObject {
     void missingDatabaseIsShown() {
         QTemporaryDir other;
         SetProgramFilePath(other.filePath("orvexa"));
+        const ScopeExit restore([this] { SetProgramFilePath(dir.filePath("orvexa")); });
         {
             TDM dm;
             TMainForm w(dm);
@@ -284,12 +287,12 @@ class MainWindowTest : public QObject {
             w.close();
         }
         QVERIFY(!QFile::exists(other.filePath("orvexa.mdb")));
-        SetProgramFilePath(dir.filePath("orvexa"));
     }
 
     void unwritableSettingsAreReported() {
         QTemporaryDir other;
         SetProgramFilePath(other.filePath("orvexa"));
+        const ScopeExit restore([this] { SetProgramFilePath(dir.filePath("orvexa")); });
         QFile::copy(db(), other.filePath("orvexa.mdb"));
         QDir().mkdir(other.filePath("orvexa.ini"));  // a folder where the file should be
         {
@@ -301,7 +304,6 @@ class MainWindowTest : public QObject {
         QCOMPARE(shown.shown.size(), 1);
         QCOMPARE(shown.shown[0].text,
                  QString("Unable to write to %1").arg(other.filePath("orvexa.ini")));
-        SetProgramFilePath(dir.filePath("orvexa"));
     }
 };
 

@@ -14,6 +14,7 @@
 #include <QTest>
 
 #include "capturingprinter.h"
+#include "guards.h"
 #include "pdfwords.h"
 #include "programpath.h"
 #include "receipt.h"
@@ -593,8 +594,7 @@ void TestReceipt::secondReceiptKeepsNothingOfTheFirst() {
 }
 
 void TestReceipt::printsTwoCopiesOfThePreparedPage() {
-    CapturingReceiptPrinter printer;
-    SetReceiptPrinter(&printer);
+    Installed<CapturingReceiptPrinter> printer{SetReceiptPrinter};
     TReceiptDocument doc(TReceiptKind::Iade);
     Makbuz() = refundSample().data;
     doc.Prepare();
@@ -603,24 +603,23 @@ void TestReceipt::printsTwoCopiesOfThePreparedPage() {
     Makbuz() = loadSample().data;
     const TReceiptResult r = PrintReceipt(doc);
     QVERIFY2(r.ok, qPrintable(r.error));
-    QCOMPARE(printer.jobs.size(), 1);
-    QCOMPARE(printer.jobs[0].copies, 2);
-    QVERIFY(printer.jobs[0].page == prepared);
+    QCOMPARE(printer->jobs.size(), 1);
+    QCOMPARE(printer->jobs[0].copies, 2);
+    QVERIFY(printer->jobs[0].page == prepared);
     bool hasRefundTitle = false;
-    for (const TReceiptItem& it : printer.jobs[0].page.items)
+    for (const TReceiptItem& it : printer->jobs[0].page.items)
         hasRefundTitle = hasRefundTitle || it.text.contains("KONTÖR İADE MAKBUZU");
     QVERIFY(hasRefundTitle);
 }
 
 void TestReceipt::printFailuresAreReported() {
-    CapturingReceiptPrinter printer;
-    SetReceiptPrinter(&printer);
+    Installed<CapturingReceiptPrinter> printer{SetReceiptPrinter};
     TReceiptDocument doc(TReceiptKind::Makbuz);
     TReceiptResult r = PrintReceipt(doc);  // nothing prepared yet
     QVERIFY(!r.ok);
     QVERIFY(!r.error.isEmpty());
-    QVERIFY(printer.jobs.isEmpty());
-    printer.failWith = "Kağıt sıkıştı";
+    QVERIFY(printer->jobs.isEmpty());
+    printer->failWith = "Kağıt sıkıştı";
     Makbuz() = loadSample().data;
     doc.Prepare();
     r = PrintReceipt(doc);
@@ -633,6 +632,7 @@ void TestReceipt::realPrinterJobHasTwoPages() {
     const QString out = dir_->filePath("job.pdf");
     QtReceiptPrinter printer(out);
     SetReceiptPrinter(&printer);
+    const ScopeExit restore([] { SetReceiptPrinter(nullptr); });
     TReceiptDocument doc(TReceiptKind::Makbuz);
     Makbuz() = loadSample().data;
     doc.Prepare();

@@ -2,6 +2,8 @@
 #include <QRandomGenerator>
 #include <QtTest>
 
+#include "guards.h"
+
 // ORVEXA_FUZZ_ROUNDS=n runs the random-input loops n times longer.
 static int fuzzRounds() {
     return qMax(1, qEnvironmentVariableIntValue("ORVEXA_FUZZ_ROUNDS"));
@@ -231,6 +233,7 @@ class LinkTest : public QObject {
         rec.opens = opens;
         rec.lines = SerialPort::LineResult(lines);
         SetLinkPort(&rec);
+        const ScopeExit restore([this] { SetLinkPort(port); });
         int idle = 0;
         SetIdleCallback([&](bool&) { ++idle; });
         const qint64 start = link->clock.nowMs();
@@ -242,7 +245,6 @@ class LinkTest : public QObject {
             QCOMPARE(link->clock.nowMs() - start, qint64(110));
             QCOMPARE(idle, 2);
         }
-        SetLinkPort(port);
     }
 
     void zeroPadNumber_data() {

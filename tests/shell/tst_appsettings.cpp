@@ -1,6 +1,8 @@
 #include <sys/resource.h>
 
 #include <QtTest>
+
+#include "guards.h"
 #include <csignal>
 #include <functional>
 
@@ -452,8 +454,8 @@ void TestAppSettings::settingsPath() {
     QFETCH(QString, program);
     QFETCH(QString, expected);
     SetProgramFilePath(program);
+    const ScopeExit restore([] { SetProgramFilePath(QString()); });
     QCOMPARE(SettingsPath(), expected);
-    SetProgramFilePath(QString());
 }
 
 QTEST_GUILESS_MAIN(TestAppSettings)

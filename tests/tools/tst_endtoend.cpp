@@ -6,6 +6,8 @@
 #include <QTimer>
 #include <QtTest>
 
+#include "guards.h"
+
 #include "cardimage.h"
 #include "codepage.h"
 #include "device.h"
@@ -263,6 +265,7 @@ class TestEndToEnd : public QObject {
         SetIdleCallback([&](bool&) {
             if (t.elapsed() > 300 && sim->process().state() == QProcess::Running) sim->kill();
         });
+        const ScopeExit restore([] { SetIdleCallback({}); });
         TRFIDPARAM card = exampleCard();
         bool threw = false;
         bool ok = true;

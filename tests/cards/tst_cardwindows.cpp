@@ -353,6 +353,23 @@ class TestCardWindows : public QObject {
         }
     }
 
+    // An error the read does not expect (here the database's stored query is
+    // gone) restores the view and shows the fixed warning.
+    void readingViewUnexpectedError() {
+        QSqlQuery q(dm->adoCon.database());
+        QVERIFY(q.exec("DELETE FROM ORVEXA_QUERIES WHERE NAME = 'sqlAboneListeleSeriNoIle'"));
+        dm->adoCon.close();
+        TOkuForm form(*dm);
+        form.show();
+        form.cxButton1->click();
+        QCOMPARE(texts(), QStringList({"Önce abone tanımlama yapılmalıdır"}));
+        QCOMPARE(shown.shown[0].kind, Prompts::Kind::Warning);
+        QCOMPARE(shown.shown[0].title, std::optional<QString>(QString()));
+        QVERIFY(form.cxButton1->isEnabled());
+        QVERIFY(!LinkPort()->isConnected());
+        QVERIFY(!QGuiApplication::overrideCursor());
+    }
+
     void readingView_data() {
         QTest::addColumn<QString>("fault");
         QTest::addColumn<QString>("message");

@@ -1,10 +1,9 @@
 // Start-up and the main window, drawn offscreen, on real files.
 #include <QtTest>
 
-#include "guards.h"
-
 #include "appsettings.h"
 #include "databaseschema.h"
+#include "guards.h"
 #include "link.h"
 #include "mainform.h"
 #include "programpath.h"
@@ -258,6 +257,44 @@ class MainWindowTest : public QObject {
         InstalledIdleCallback()(abort);
         QVERIFY(ran);
         QVERIFY(!abort);
+    }
+
+    // The buttons open their windows; an operation a crash left pending is
+    // offered as soon as the main window shows.
+    void buttonsAndPendingOperations() {
+        QString opened;
+        auto closeModal = [&opened] {
+            if (QWidget* m = QApplication::activeModalWidget()) {
+                opened = m->objectName();
+                m->close();
+            }
+        };
+        TDM dm(nullptr, db());
+        {
+            TMainForm w(dm);
+            w.show();
+            QTest::qWait(50);
+            QVERIFY(!QApplication::activeModalWidget());  // nothing pending
+            QTimer::singleShot(0, closeModal);
+            w.cxButton2->click();
+            QCOMPARE(opened, QString("TYukleForm"));
+            QTimer::singleShot(0, closeModal);
+            w.cxButton4->click();
+            QCOMPARE(opened, QString("TOkuForm"));
+            w.close();
+        }
+        TPendingIslem p;
+        p.row.ISIM = "Ali";
+        const qint64 id = dm.BeginPending(p);
+        opened.clear();
+        {
+            TMainForm w(dm);
+            QTimer::singleShot(100, closeModal);
+            w.show();
+            QTRY_COMPARE(opened, QString("TBekleyenForm"));
+            w.close();
+        }
+        dm.DiscardPending(id);
     }
 
     void windowIsFixedAndMinimisable() {

@@ -201,7 +201,7 @@ std::optional<Assignment> parseAssignment(const QString& arg, QString* error) {
 }
 
 // A device failure as the card windows word it, in English.
-QString failureText(DeviceFailure f, const QString& lostReason) {
+QString failureText(DeviceFailure f, const QString& portName) {
     if (f == DeviceFailure::WriteFailed)
         return QStringLiteral(
             "Unsuccessful write operation: the card was not written or reads back "
@@ -213,7 +213,7 @@ QString failureText(DeviceFailure f, const QString& lostReason) {
                   QLatin1String(inReadingView ? kReadingViewDeviceKeys.key(f)
                                               : kLoadingFormDeviceKeys.key(f)),
                   1);
-    return FormatMessage(text, {lostReason});
+    return FormatMessage(text, {portName});
 }
 
 int run(const QString& command, const QList<Assignment>& assignments, quint8 portNumber) {
@@ -223,7 +223,9 @@ int run(const QString& command, const QList<Assignment>& assignments, quint8 por
     auto fail = [&](DeviceFailure f) {
         if (f == DeviceFailure::PortNotOpened && !port.errorText().isEmpty())
             print(stderr, port.errorText());
-        print(stderr, failureText(f, session.lostReason()));
+        // The port's own words first, for the technician.
+        if (f == DeviceFailure::DeviceLost) print(stderr, session.lostReason());
+        print(stderr, failureText(f, session.portName()));
         return kExitDevice;
     };
     // The device first, then the card, as the card windows do.

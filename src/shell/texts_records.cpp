@@ -18,8 +18,6 @@ const TextRow kRows[] = {
     // The grid's delete question; %1 is the operator's name.
     {"TKullanicilarForm", stStrings, "DELETE_RECORD", "Delete the operator \"%1\"?",
      "\"%1\" kullanıcısı silinsin mi?"},
-
-    {"TIslemlerForm", stStrings, "CUSTOMER_NAME", "Customer Name:", "Abone İsmi:"},
 };
 }  // namespace
 

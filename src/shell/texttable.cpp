@@ -21,7 +21,8 @@ namespace {
 QHash<QString, TextSections>& registry() {
     static QHash<QString, TextSections> tables = [] {
         QHash<QString, TextSections> t;
-        for (const auto& rows : {kMainFormTexts, kRecordsTexts, kCardsTexts}) {
+        for (const auto& rows : {kMainFormTexts, kRecordsTexts, kCardsTexts, kAboneTexts,
+                                  kIslemlerTexts, kComPortTexts}) {
             for (const TextRow& r : rows) {
                 t[QString::fromUtf8(r.window)][r.section].append(
                     {QString::fromUtf8(r.key),

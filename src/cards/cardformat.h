@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "cardtypes.h"
+#include "localclock.h"
 
 // The reading and formatting rules that the loading form and its card
 // commands share.
@@ -30,9 +31,6 @@ double KwhFor(qint64 amount, qint64 multiplier, double price);
 // "%5.1f kWh" of that figure, or empty unless it is above 0 and below 10^8.
 QString KwhText(double kwh);
 
-// A date and time in the user's short date and long time format; the time is
-// left out at exactly midnight when `dropMidnight`.
-QString DateTimeText(const QDateTime& when, bool dropMidnight);
 // A price in its shortest decimal form: 0.25, 1.
 QString ShortPrice(double price);
 // A card text as the reading view shows it: blanks and control characters

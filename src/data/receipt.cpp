@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QHash>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
@@ -106,12 +107,11 @@ bool fits(const QFontMetricsF& fm, const QRectF& boxPx, int flags, const QString
     return need.width() <= boxPx.width() + 0.5 && need.height() <= boxPx.height() + 0.5;
 }
 
-// A text cell: the frame, then the text shrunk to fit and, if it still does
-// not fit at the smallest size, cut with an ellipsis. Text never leaves its
-// cell.
-void addCell(TPreparedPage& page, const QRectF& rect, const QString& text, bool bold,
-             qreal pointSize, int flags) {
-    page.items.append({TReceiptItem::Kind::Frame, rect, {}, false, 0, 0});
+}  // namespace
+
+void AddTextCell(TPreparedPage& page, const QRectF& rect, const QString& text, bool bold,
+                 qreal pointSize, int flags, bool framed) {
+    if (framed) page.items.append({TReceiptItem::Kind::Frame, rect, {}, false, 0, 0, {}});
     if (text.isEmpty()) return;
     const QRectF inner = rect.adjusted(kPadX, kPadY, -kPadX, -kPadY);
     const qreal k = kMeasureDpi / 25.4;
@@ -137,8 +137,27 @@ void addCell(TPreparedPage& page, const QRectF& rect, const QString& text, bool 
         const QFontMetricsF fm(receiptFont(bold, pt), measureDevice());
         if (fits(fm, boxPx, flags, text)) break;
     }
-    page.items.append({TReceiptItem::Kind::Text, inner, shown, bold, pt, flags});
+    page.items.append({TReceiptItem::Kind::Text, inner, shown, bold, pt, flags, {}});
 }
+
+void AddLineCell(TPreparedPage& page, const QRectF& rect, const QString& text, bool bold,
+                 qreal pointSize, int flags) {
+    if (text.isEmpty()) return;
+    const QRectF inner = rect.adjusted(kPadX, 0, -kPadX, 0);
+    const qreal k = kMeasureDpi / 25.4;
+    // A list has thousands of cells in a few fonts: their metrics are kept.
+    static QHash<QPair<bool, qreal>, QFontMetricsF> metrics;
+    auto it = metrics.constFind({bold, pointSize});
+    if (it == metrics.cend())
+        it = metrics.insert({bold, pointSize},
+                            QFontMetricsF(receiptFont(bold, pointSize), measureDevice()));
+    const QString shown = it->horizontalAdvance(text) <= inner.width() * k
+                              ? text
+                              : it->elidedText(text, Qt::ElideRight, inner.width() * k);
+    page.items.append({TReceiptItem::Kind::Text, inner, shown, bold, pointSize, flags, {}});
+}
+
+namespace {
 
 QString fieldText(const char16_t* name) {
     QVariant v;
@@ -195,7 +214,7 @@ QString MakbuzPdfPath(const QString& faturaNo) {
     return ProgramFolder() + QStringLiteral("/Makbuzlar/") + faturaNo + QStringLiteral(".pdf");
 }
 
-void PaintReceiptPage(QPainter& p, const TPreparedPage& page) {
+void PaintPreparedPage(QPainter& p, const TPreparedPage& page) {
     const qreal kx = p.device()->logicalDpiX() / 25.4;
     const qreal ky = p.device()->logicalDpiY() / 25.4;
     auto px = [kx, ky](const QRectF& mm) {
@@ -214,6 +233,15 @@ void PaintReceiptPage(QPainter& p, const TPreparedPage& page) {
             case TReceiptItem::Kind::Logo:
                 paintLogo(p, px(it.rect));
                 break;
+            case TReceiptItem::Kind::Rule: {
+                const QRectF r = px(it.rect);
+                p.setPen(pen);
+                p.drawLine(r.topLeft(), r.topRight());
+                break;
+            }
+            case TReceiptItem::Kind::Fill:
+                p.fillRect(px(it.rect), it.color);
+                break;
             case TReceiptItem::Kind::Text: {
                 const QRectF r = px(it.rect);
                 p.save();
@@ -229,7 +257,7 @@ void PaintReceiptPage(QPainter& p, const TPreparedPage& page) {
     p.restore();
 }
 
-void TReceiptDocument::Prepare() {
+void TReceiptDocument::Prepare(const QString& copyMark) {
     TPreparedPage page;
     const bool iade = kind_ == TReceiptKind::Iade;
 
@@ -237,28 +265,33 @@ void TReceiptDocument::Prepare() {
     const QString titleText =
         QStringLiteral("ÖN ÖDEMELİ ELEKTRİK SAYACI \n") +
         (iade ? QStringLiteral("KONTÖR İADE MAKBUZU") : QStringLiteral("KONTÖR TAHSİLAT MAKBUZU"));
-    addCell(page, title, titleText, true, kTitlePointSize, Qt::AlignCenter);
+    AddTextCell(page, title, titleText, true, kTitlePointSize, Qt::AlignCenter);
     page.items.append({TReceiptItem::Kind::Logo,
                        QRectF(title.left() + 0.5, title.top() + 0.5, 13.0, 13.0),
                        {},
                        false,
                        0,
-                       0});
+                       0,
+                       {}});
+    // Right of the centred title lines, clear of them.
+    if (!copyMark.isEmpty())
+        AddTextCell(page, QRectF(148, 1.0, 31, 6), copyMark, true, kTitlePointSize,
+                    Qt::AlignRight | Qt::AlignTop, false);
 
     for (const Cell& c : kCells) {
         const QRectF r = cellRect(c.top, c.height, c.left, c.right);
         if (c.kind == CellKind::Label) {
             const char16_t* text = (iade && c.iade) ? c.iade : c.makbuz;
-            addCell(page, r, QString::fromUtf16(text), true, kCellPointSize, c.align);
+            AddTextCell(page, r, QString::fromUtf16(text), true, kCellPointSize, c.align);
         } else {
             QString value = fieldText(c.makbuz);
             if (QStringView(c.makbuz) == u"UnitePrice") value += QStringLiteral(" TL");
-            addCell(page, r, value, false, kCellPointSize, c.align);
+            AddTextCell(page, r, value, false, kCellPointSize, c.align);
         }
     }
 
     const QRectF sentence = cellRect(iade ? 78.1 : 77.1, kSentenceHeight, 10, 180);
-    addCell(page, sentence, fieldText(u"TAHSIL_EDILEN_PARA"), true, kCellPointSize,
+    AddTextCell(page, sentence, fieldText(u"TAHSIL_EDILEN_PARA"), true, kCellPointSize,
             Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap);
     page_ = std::move(page);
 }
@@ -287,7 +320,7 @@ TReceiptResult TReceiptDocument::ExportPdf(const QString& path, const QString& t
         writer.setCreator(QStringLiteral("ORVEXA"));
         QPainter painter;
         if (!painter.begin(&writer)) return fail(QStringLiteral("the PDF writer did not start"));
-        PaintReceiptPage(painter, page_);
+        PaintPreparedPage(painter, page_);
         painter.end();
     }
     QString why;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QList>
 #include <QPageLayout>
 #include <QRectF>
@@ -11,16 +12,19 @@ class QPainter;
 // (refund). One page of 210 x 110 mm, laid out in millimetres.
 enum class TReceiptKind { Makbuz, Iade };
 
-// One drawing operation of a prepared page. Rectangles are in millimetres
-// from the top-left corner of the printable area (inside the 10 mm margins).
+// One drawing operation of a prepared page (a receipt, a page of a list).
+// Rectangles are in millimetres from the top-left corner of the printable
+// area (inside the margins).
 struct TReceiptItem {
-    enum class Kind { Frame, Text, Logo };
+    // Rule: a line along the rectangle's top edge. Fill: the rectangle in `color`.
+    enum class Kind { Frame, Text, Logo, Rule, Fill };
     Kind kind = Kind::Frame;
     QRectF rect;
     QString text;         // Text: what is drawn, already fitted to the cell
     bool bold = false;    // Text
     qreal pointSize = 0;  // Text
     int flags = 0;        // Text: Qt::Alignment, Qt::TextWordWrap
+    QColor color;         // Fill
     bool operator==(const TReceiptItem&) const = default;
 };
 
@@ -33,7 +37,17 @@ struct TPreparedPage {
 
 // Paints a prepared page; the painter's origin is the printable area's
 // top-left corner and its device's logical dpi gives the millimetre scale.
-void PaintReceiptPage(QPainter& painter, const TPreparedPage& page);
+void PaintPreparedPage(QPainter& painter, const TPreparedPage& page);
+
+// A text cell, optionally framed: the text shrunk to fit and, if it still
+// does not fit at the smallest size, cut with an ellipsis. Text never leaves
+// its cell.
+void AddTextCell(TPreparedPage& page, const QRectF& rect, const QString& text, bool bold,
+                 qreal pointSize, int flags, bool framed = true);
+// A one-line text cell without a frame, cut with an ellipsis when too wide:
+// the quick form for the many cells of a list.
+void AddLineCell(TPreparedPage& page, const QRectF& rect, const QString& text, bool bold,
+                 qreal pointSize, int flags);
 
 // Paper of both documents: 210 x 110 mm, portrait, 10 mm margins.
 QPageLayout ReceiptPageLayout();
@@ -59,8 +73,10 @@ class TReceiptDocument {
     TReceiptKind kind() const { return kind_; }
 
     // Reads every field once through fr_uds_MakbuzGetValue and lays out the
-    // page. The prepared page stays until the next preparation.
-    void Prepare();
+    // page. The prepared page stays until the next preparation. A receipt
+    // made again later carries `copyMark` ("KOPYA") in its title box, so that
+    // it cannot pass for the original.
+    void Prepare(const QString& copyMark = QString());
     bool isPrepared() const { return !page_.isEmpty(); }
     const TPreparedPage& PreparedPage() const { return page_; }
 

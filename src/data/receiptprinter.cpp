@@ -60,7 +60,7 @@ bool QtReceiptPrinter::printPages(const TPreparedPage& page, int copies, QString
             painter.end();
             return fail(QStringLiteral("The printer could not start a new page."));
         }
-        PaintReceiptPage(painter, page);
+        PaintPreparedPage(painter, page);
     }
     if (!painter.end()) return fail(QStringLiteral("The printer could not finish the job."));
     if (printer.printerState() == QPrinter::Error)

@@ -195,6 +195,7 @@ class TestReceipt : public QObject {
     void longTextStaysInItsCell_data();
     void longTextStaysInItsCell();
     void unknownFieldPrintsHata();
+    void copyIsMarkedInTheTitleBox();
 
     void writesFolderAndReplacesFile_data();
     void writesFolderAndReplacesFile();
@@ -494,6 +495,28 @@ void TestReceipt::unknownFieldPrintsHata() {
     for (const Word& w : readWords(pdf)) texts << w.text;
     QVERIFY(!texts.contains("HATA"));
     QVERIFY(texts.contains("TL"));  // the unit price cell's own suffix
+}
+
+// A receipt made again carries its mark in the title box, right of the title
+// lines and clear of them; the original carries none.
+void TestReceipt::copyIsMarkedInTheTitleBox() {
+    for (TReceiptKind kind : {TReceiptKind::Makbuz, TReceiptKind::Iade}) {
+        TReceiptDocument doc(kind);
+        Makbuz() = kind == TReceiptKind::Iade ? refundSample().data : loadSample().data;
+        doc.Prepare("KOPYA");
+        const QString copy = dir_->filePath("copy.pdf");
+        QVERIFY(doc.ExportPdf(copy, "t", "s").ok);
+        const QRectF titleBox(kMargin + 10, kMargin + 0.1, 170, 14);
+        const QList<Word> words = wordsIn(readWords(copy), titleBox);
+        const auto mark = std::find_if(words.cbegin(), words.cend(),
+                                       [](const Word& w) { return w.text == "KOPYA"; });
+        QVERIFY(mark != words.cend());
+        for (const Word& w : words)
+            if (w.text != "KOPYA") QVERIFY2(w.mm.right() < mark->mm.left(), qPrintable(w.text));
+        doc.Prepare();
+        QVERIFY(doc.ExportPdf(copy, "t", "s").ok);
+        for (const Word& w : readWords(copy)) QVERIFY(w.text != "KOPYA");
+    }
 }
 
 void TestReceipt::writesFolderAndReplacesFile_data() {

@@ -50,20 +50,6 @@ QString FieldText(const QVariant& v) {
     return v.isNull() ? QString() : v.toString();
 }
 
-double KwhFor(qint64 amount, qint64 multiplier, double price) {
-    if (!(price > 0) || amount == 0 || multiplier == 0) return 0;
-    return double(amount) * (1.0 / price) * (1.0 / double(multiplier));
-}
-
-QString KwhText(double kwh) {
-    if (!(kwh > 0 && kwh < 100000000)) return {};
-    return QString::asprintf("%5.1f kWh", kwh);
-}
-
-QString ShortPrice(double price) {
-    return QLocale::c().toString(price, 'g', 15);
-}
-
 QString TrimCardText(const QString& text) {
     qsizetype b = 0, e = text.size();
     while (b < e && text.at(b).unicode() <= 0x20) ++b;

@@ -7,6 +7,7 @@
 
 #include "cardtypes.h"
 #include "localclock.h"
+#include "receiptdata.h"
 
 // The reading and formatting rules that the loading form and its card
 // commands share.
@@ -25,14 +26,7 @@ QString Money(double v);
 // A stored field as the receipts show it: empty when null.
 QString FieldText(const QVariant& v);
 
-// The kWh that `amount` lira buy at `multiplier` lira per unit and `price`
-// per kWh; 0 unless the price is above 0 and neither figure is 0.
-double KwhFor(qint64 amount, qint64 multiplier, double price);
-// "%5.1f kWh" of that figure, or empty unless it is above 0 and below 10^8.
-QString KwhText(double kwh);
 
-// A price in its shortest decimal form: 0.25, 1.
-QString ShortPrice(double price);
 // A card text as the reading view shows it: blanks and control characters
 // removed at both ends.
 QString TrimCardText(const QString& text);

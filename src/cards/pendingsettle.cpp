@@ -5,14 +5,11 @@
 #include "cardformat.h"
 #include "receipt.h"
 #include "receiptdata.h"
+#include "receipttexts.h"
 #include "sayi2str.h"
 #include "texttable.h"
 
 namespace {
-QString loadingFormText(const char* key) {
-    return ActiveText(QStringLiteral("TYukleForm"), TextSection::stStrings, QLatin1String(key));
-}
-
 QDateTime toMinute(const QDateTime& t) {
     QDateTime m = t;
     m.setTime(QTime(t.time().hour(), t.time().minute()));
@@ -39,54 +36,18 @@ TPendingVerdict JudgePending(const TPendingIslem& p, const TRFIDPARAM& card,
     return TPendingVerdict::Unknown;
 }
 
-void FillReceiptFromRow(MakbuzData& m, const IslemRow& row, bool refund, qint64 carpan,
-                        int islemId) {
-    m = MakbuzData{};
-    m.SITE_ISMI = row.SITE_ADI;
-    m.UnitePrice = ShortPrice(row.T0);
-    m.ABONE_ISMI = row.ISIM;
-    m.APARTMAN = row.APARTMAN;
-    m.KAT = row.KAT;
-    m.DAIRE = row.DAIRE_NO;
-    m.ADRES = row.ADRES;
-    m.TEL1 = row.TEL1;
-    m.TEL2 = row.TEL2;
-    m.SAYAC_SERINO = row.SAYAC_NO;
-    m.FATURA_NO = QString::number(islemId);
-    m.Odeme = loadingFormText(row.PESIN_ODEME ? "IDS_7" : "IDS_8");
-    m.Carpan = qint32(carpan);
-    if (refund) {
-        const qint64 returned = qint64(row.RKONTOR) * carpan;
-        m.KONTOR = QString::number(row.RKONTOR);
-        const QString kwh = KwhText(KwhFor(returned, carpan, row.T0));
-        m.KWH = kwh.isEmpty() ? QStringLiteral("0 kWh") : kwh;
-        m.YUKLENME_TARIHI = DateTimeText(row.YUKLENME_TS, false);
-        m.TAHSIL_EDILEN_PARA = FormatMessage(
-            loadingFormText("IDS_17"),
-            {m.YUKLENME_TARIHI, m.KWH, QString::number(returned), Sayi2Str(returned)});
-    } else {
-        const qint64 paid = row.TKONTOR;
-        m.KONTOR = QString::number(row.KONTOR);
-        m.KWH = KwhText(KwhFor(paid, carpan, row.T0));
-        m.YUKLENME_TARIHI = DateTimeText(row.YUKLENME_TS, true);
-        m.TAHSIL_EDILEN_PARA =
-            FormatMessage(loadingFormText("IDS_6"),
-                          {m.YUKLENME_TARIHI, m.KWH, QString::number(paid), Sayi2Str(paid)});
-    }
-}
-
 TPendingSettler::Result TPendingSettler::record(const TPendingIslem& p, const IslemRow& row) {
     Result r;
     r.verdict = TPendingVerdict::Written;
     r.islemId = dm_.CompletePending(p.id, row);
     const bool refund = p.kind == TPendingIslem::Kind::Refund;
     MakbuzData& m = Makbuz();
-    FillReceiptFromRow(m, row, refund, qint64(p.carpan), r.islemId);
+    FillReceiptFromRow(m, row, refund, qint64(p.carpan), r.islemId, ActiveReceiptTexts());
     TReceiptDocument& doc = refund ? dm_.fr_Iade : dm_.fr_Makbuz;
     doc.Prepare();
     const QString path = MakbuzPdfPath(m.FATURA_NO);
     const TReceiptResult saved =
-        doc.ExportPdf(path, m.ABONE_ISMI + loadingFormText("IDS_9"), m.TAHSIL_EDILEN_PARA);
+        doc.ExportPdf(path, m.ABONE_ISMI + ActiveReceiptTitleSuffix(), m.TAHSIL_EDILEN_PARA);
     if (saved)
         r.receiptPath = path;
     else

@@ -1,5 +1,11 @@
 #include "receiptdata.h"
 
+#include <QLocale>
+
+#include "database.h"
+#include "localclock.h"
+#include "sayi2str.h"
+
 MakbuzData& Makbuz() {
     static MakbuzData data;
     return data;
@@ -41,3 +47,72 @@ void fr_uds_MakbuzGetValue(const QString& VarName, QVariant& Value) {
     }
     Value = QStringLiteral("HATA");
 }
+
+double KwhFor(qint64 amount, qint64 multiplier, double price) {
+    if (!(price > 0) || amount == 0 || multiplier == 0) return 0;
+    return double(amount) * (1.0 / price) * (1.0 / double(multiplier));
+}
+
+QString KwhText(double kwh) {
+    if (!(kwh > 0 && kwh < 100000000)) return {};
+    return QString::asprintf("%5.1f kWh", kwh);
+}
+
+QString ShortPrice(double price) {
+    return QLocale::c().toString(price, 'g', 15);
+}
+
+namespace {
+// "%s" placeholders filled in order.
+QString FormatReceiptText(const QString& format, const QStringList& args) {
+    QString out;
+    int next = 0;
+    for (qsizetype i = 0; i < format.size(); ++i) {
+        if (format.at(i) == QLatin1Char('%') && i + 1 < format.size() &&
+            format.at(i + 1) == QLatin1Char('s')) {
+            out += args.value(next++);
+            ++i;
+        } else {
+            out += format.at(i);
+        }
+    }
+    return out;
+}
+}  // namespace
+
+void FillReceiptFromRow(MakbuzData& m, const IslemRow& row, bool refund, qint64 carpan,
+                        int islemId, const TReceiptTexts& texts) {
+    m = MakbuzData{};
+    m.SITE_ISMI = row.SITE_ADI;
+    m.UnitePrice = ShortPrice(row.T0);
+    m.ABONE_ISMI = row.ISIM;
+    m.APARTMAN = row.APARTMAN;
+    m.KAT = row.KAT;
+    m.DAIRE = row.DAIRE_NO;
+    m.ADRES = row.ADRES;
+    m.TEL1 = row.TEL1;
+    m.TEL2 = row.TEL2;
+    m.SAYAC_SERINO = row.SAYAC_NO;
+    m.FATURA_NO = QString::number(islemId);
+    m.Odeme = row.PESIN_ODEME ? texts.cash : texts.card;
+    m.Carpan = qint32(carpan);
+    if (refund) {
+        const qint64 returned = qint64(row.RKONTOR) * carpan;
+        m.KONTOR = QString::number(row.RKONTOR);
+        const QString kwh = KwhText(KwhFor(returned, carpan, row.T0));
+        m.KWH = kwh.isEmpty() ? QStringLiteral("0 kWh") : kwh;
+        m.YUKLENME_TARIHI = DateTimeText(row.YUKLENME_TS, false);
+        m.TAHSIL_EDILEN_PARA =
+            FormatReceiptText(texts.returned, {m.YUKLENME_TARIHI, m.KWH,
+                                               QString::number(returned), Sayi2Str(returned)});
+    } else {
+        const qint64 paid = row.TKONTOR;
+        m.KONTOR = QString::number(row.KONTOR);
+        m.KWH = KwhText(KwhFor(paid, carpan, row.T0));
+        m.YUKLENME_TARIHI = DateTimeText(row.YUKLENME_TS, true);
+        m.TAHSIL_EDILEN_PARA =
+            FormatReceiptText(texts.collected,
+                              {m.YUKLENME_TARIHI, m.KWH, QString::number(paid), Sayi2Str(paid)});
+    }
+}
+

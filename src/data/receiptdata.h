@@ -27,6 +27,30 @@ struct MakbuzData {
     qint32 Carpan = 0;
 };
 
+// The kWh that `amount` lira buy at `multiplier` lira per unit and `price`
+// per kWh; 0 unless the price is above 0 and neither figure is 0.
+double KwhFor(qint64 amount, qint64 multiplier, double price);
+// "%5.1f kWh" of that figure, or empty unless it is above 0 and below 10^8.
+QString KwhText(double kwh);
+// A price in its shortest decimal form: 0.25, 1.
+QString ShortPrice(double price);
+
+// The texts of a receipt in the active language (the loading form's
+// IDS_6, IDS_17, IDS_7, IDS_8).
+struct TReceiptTexts {
+    QString collected;  // " %s tarihinde, %s karşılığı, %s (%s) TL tahsil edilmiştir."
+    QString returned;   // "... TL iade edilmiştir."
+    QString cash;       // "Peşin"
+    QString card;       // "Kredi Kartı"
+};
+
+struct IslemRow;
+// The receipt record of a stored operation row, for a receipt made again
+// later or after a settlement: a load's or a refund's, with `carpan` the
+// multiplier the operation used and `islemId` its number.
+void FillReceiptFromRow(MakbuzData& m, const IslemRow& row, bool refund, qint64 carpan,
+                        int islemId, const TReceiptTexts& texts);
+
 // The one record of the run; starts empty.
 MakbuzData& Makbuz();
 

@@ -242,6 +242,7 @@ const TextRow kRows[] = {
      "the card to see what it holds.",
      "%s portundaki yükleme cihazıyla bağlantı koptu. Kabloyu ve cihazı kontrol edin, sonra kartta "
      "ne olduğunu görmek için kartı okutun."},
+    {"TYukleForm", stStrings, "RECEIPT_COPY", "COPY", "KOPYA"},
     {"TYukleForm", stStrings, "UNEXPECTED_ERROR", "The command stopped on an unexpected error: %s",
      "Komut beklenmeyen bir hata ile durdu: %s"},
     {"TYukleForm", stStrings, "STEP_OPEN", "Opening the port...", "Port açılıyor..."},

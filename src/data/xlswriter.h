@@ -13,7 +13,9 @@
 // the file appears whole or not at all. A sheet holds 65,536 rows, its header
 // row included; further rows go on "<sheet name> 2", "<sheet name> 3", ...,
 // each starting with the header row again. Texts longer than an Excel cell
-// holds (32,767 characters) are cut.
+// holds (32,767 characters) are cut. More than 256 columns, or more rows
+// than the format's 2 GB hold, fail the export. Repeated texts share one
+// string as far as a bounded look-up of recent texts (about 12 MB) finds them.
 class TXlsWriter {
   public:
     static constexpr int kSheetRows = 65536;  // rows a sheet holds, its header row included

@@ -95,7 +95,7 @@ QStringList header() {
 // Operation i as the grid shows it.
 QStringList row(int i, const QDateTime& start) {
     static const QLocale tr(QLocale::Turkish, QLocale::Turkey);
-    const int subscriber = (i * 7919) % 5000;
+    const int subscriber = int(qint64(i) * 7919 % 5000);
     const bool refund = i % 17 == 0;
     const int units = refund ? 0 : 50 + (i % 20) * 25;
     const QDateTime at = start.addSecs(qint64(i) * 97);

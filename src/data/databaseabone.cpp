@@ -33,9 +33,9 @@ sqlite3* handleOf(const QSqlDatabase& db) {
 }
 
 QString columnText(sqlite3_stmt* st, int c) {
-    const auto* text = static_cast<const QChar*>(sqlite3_column_text16(st, c));
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
     if (!text) return QString();
-    return QString(text, sqlite3_column_bytes16(st, c) / int(sizeof(QChar)));
+    return QString::fromUtf8(text, sqlite3_column_bytes(st, c));
 }
 
 std::optional<double> columnNumber(sqlite3_stmt* st, int c) {
@@ -83,9 +83,9 @@ void TAboneler::SetField(qint64 id, int field, const QVariant& value) {
     const char* column = TAboneRecord::ColumnName(field);
     if (!column) throw DatabaseError(failure(QStringLiteral("there is no field %1.").arg(field)));
     // The column comes from the fixed list above, the values are bound.
-    const QSqlQuery q = run(
-        con_, QStringLiteral("UPDATE ABONE SET %1 = ? WHERE ID = ?").arg(QLatin1String(column)),
-        {value, id});
+    const QSqlQuery q =
+        run(con_, QStringLiteral("UPDATE ABONE SET %1 = ? WHERE ID = ?").arg(QLatin1String(column)),
+            {value, id});
     if (q.numRowsAffected() == 0)
         throw DatabaseError(
             QStringLiteral("The subscriber %1 is no longer in the database.").arg(id));

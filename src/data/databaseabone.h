@@ -19,7 +19,7 @@ struct TAboneRecord {
 
     qint64 ID = 0;
     std::array<QString, kTextFields> text;  // null in the file: empty
-    std::optional<double> Bakiye;  // null in the file: none
+    std::optional<double> Bakiye;           // null in the file: none
     std::optional<double> Carpan;
 };
 

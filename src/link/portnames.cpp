@@ -42,8 +42,7 @@ QString devicePath(int n) {
     const QString dev = deviceFolder().isEmpty() ? QStringLiteral("/dev") : deviceFolder();
     for (const auto& r : kRanges) {
         if (n >= r.firstCom && n < r.firstCom + kRangeSize)
-            return dev + QLatin1Char('/') + QLatin1String(r.name) +
-                   QString::number(n - r.firstCom);
+            return dev + QLatin1Char('/') + QLatin1String(r.name) + QString::number(n - r.firstCom);
     }
     return link;  // no device stands for it; opening fails with "no such file"
 }
@@ -69,10 +68,9 @@ QStringList ListSerialPorts() {
     if (folder.exists() || folder.isSymLink()) {
         const QDir ports(folder.absoluteFilePath());
         if (!folder.isDir() || !folder.isReadable() || !ports.isReadable())
-            throw PortListError(
-                QStringLiteral("The folder of port links \"%1\" cannot be read.")
-                    .arg(QDir::toNativeSeparators(folder.absoluteFilePath()))
-                    .toStdString());
+            throw PortListError(QStringLiteral("The folder of port links \"%1\" cannot be read.")
+                                    .arg(QDir::toNativeSeparators(folder.absoluteFilePath()))
+                                    .toStdString());
         for (const QString& name :
              ports.entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
             const int n = comNumber(name);

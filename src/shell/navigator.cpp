@@ -194,7 +194,8 @@ void TNavigator::updateButtons() {
     if (const QAbstractItemView* view = view_) {
         const QAbstractItemModel* m = view->model();
         const int count = m ? m->rowCount() : 0;
-        const int row = count > 0 && view->currentIndex().isValid() ? view->currentIndex().row() : -1;
+        const int row =
+            count > 0 && view->currentIndex().isValid() ? view->currentIndex().row() : -1;
         for (int i = First; i <= Last; ++i)
             buttons_[i]->setEnabled(i <= Prior ? row > 0 : count > 0 && row < count - 1);
         return;

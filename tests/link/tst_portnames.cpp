@@ -87,7 +87,8 @@ class PortNamesTest : public QObject {
     void listAndOpenBySameRule() {
         const QStringList ports = ListSerialPorts();
         QCOMPARE(ports, QStringList({"COM1", "COM10", "COM2", "COM300", "COM34", "COM7", "COM9"}));
-        for (const QString& p : ports) QVERIFY2(QFileInfo::exists(PortDevicePath(p)), qPrintable(p));
+        for (const QString& p : ports)
+            QVERIFY2(QFileInfo::exists(PortDevicePath(p)), qPrintable(p));
     }
 
     void noFolderOfLinks() {

@@ -8,8 +8,10 @@
 #include <QStatusBar>
 #include <QTimer>
 
+#include "aboneform.h"
 #include "appsettings.h"
 #include "bekleyenform.h"
+#include "comportform.h"
 #include "kullanicilarform.h"
 #include "link.h"
 #include "okuform.h"
@@ -172,8 +174,11 @@ void TMainForm::openForm() {
     }
 }
 
-// The subscriber and operations windows open here as they are built.
-void TMainForm::cxButton1Click() {}
+void TMainForm::cxButton1Click() {
+    openForm<TAboneForm>();
+}
+
+// The operations window opens here when it is built.
 void TMainForm::cxButton3Click() {}
 
 void TMainForm::cxButton2Click() {
@@ -184,8 +189,17 @@ void TMainForm::cxButton4Click() {
     openForm<TOkuForm>();
 }
 
-// The port selection dialog opens here; its errors are dropped.
-void TMainForm::dxBarButton1Click() {}
+// The setting changes only when a port was chosen; an error leaves it and is
+// shown.
+void TMainForm::dxBarButton1Click() {
+    try {
+        TComPortForm form(this);
+        quint8 number = AppSettings.PortNum;
+        if (form.ComPortSec(number)) AppSettings.PortNum = number;
+    } catch (const std::exception& e) {
+        ShowMessage(this, Prompts::Kind::Error, QString::fromStdString(e.what()));
+    }
+}
 
 void TMainForm::dxBarButton2Click() {
     try {

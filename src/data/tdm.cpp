@@ -56,9 +56,11 @@ bool TDM::dbAboneEkle(const QString& ISIM, const QString& ADRES, const QString& 
         spAboneEkle.addParameter(text);
     spAboneEkle.addParameter(dBakiye);
     spAboneEkle.addParameter(dCarpan);
+    aboneEkleError_.reset();
     try {
         spAboneEkle.execSQL();
-    } catch (const DatabaseError&) {
+    } catch (const DatabaseError& e) {
+        aboneEkleError_ = e;
         return false;
     }
     return true;

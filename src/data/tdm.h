@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <memory>
+#include <optional>
 
 #include "database.h"
 #include "journal.h"
@@ -38,10 +39,13 @@ class TDM : public QObject {
     void CheckConnection();
 
     // Appends a subscriber through spAboneEkle. False (and ABONE unchanged)
-    // when the database refuses the row, e.g. a SAYAC_NO already registered.
+    // when the database refuses the row, e.g. a SAYAC_NO already registered;
+    // LastAboneEkleError() then says why.
     bool dbAboneEkle(const QString& ISIM, const QString& ADRES, const QString& TEL1,
                      const QString& TEL2, const QString& SAYAC_NO, const QString& APARTMAN,
                      const QString& KAT, const QString& DAIRE_NO, double dBakiye, double dCarpan);
+    // Why the last dbAboneEkle failed; none after one that succeeded.
+    const std::optional<DatabaseError>& LastAboneEkleError() const { return aboneEkleError_; }
     // The highest ISLEM_ID, or 1 when there is none (or it is 0).
     int FindIslemlerMaxId();
     // Opens spAboneListeleSeriNoIle on the subscribers with this SAYAC_NO,
@@ -93,6 +97,7 @@ class TDM : public QObject {
     std::unique_ptr<SerialPort> Com;
 
   private:
+    std::optional<DatabaseError> aboneEkleError_;
     // Runs spIslemEkle with the row; the number of rows it stored.
     int runIslemEkle(const IslemRow& row);
 };

@@ -1,5 +1,6 @@
 #include "navigator.h"
 
+#include <QAbstractItemView>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
@@ -74,9 +75,15 @@ TNavigator::TNavigator(QWidget* parent) : QWidget(parent) {
     updateButtons();
 }
 
-void TNavigator::setDataSet(TQueryDataSet* ds) {
+void TNavigator::detach() {
     for (const auto& c : connections_) disconnect(c);
     connections_.clear();
+    ds_ = nullptr;
+    view_ = nullptr;
+}
+
+void TNavigator::setDataSet(TQueryDataSet* ds) {
+    detach();
     ds_ = ds;
     if (ds) {
         const auto update = [this] { updateButtons(); };
@@ -85,6 +92,27 @@ void TNavigator::setDataSet(TQueryDataSet* ds) {
                      << connect(ds, &QAbstractItemModel::rowsInserted, this, update)
                      << connect(ds, &QAbstractItemModel::rowsRemoved, this, update)
                      << connect(ds, &QObject::destroyed, this, update);
+    }
+    updateButtons();
+}
+
+void TNavigator::setView(QAbstractItemView* view) {
+    detach();
+    view_ = view;
+    if (view && view->model() && view->selectionModel()) {
+        const auto update = [this] { updateButtons(); };
+        QAbstractItemModel* m = view->model();
+        connections_ << connect(view->selectionModel(), &QItemSelectionModel::currentRowChanged,
+                                this, update)
+                     << connect(m, &QAbstractItemModel::modelReset, this, update)
+                     << connect(m, &QAbstractItemModel::layoutChanged, this, update)
+                     << connect(m, &QAbstractItemModel::rowsInserted, this, update)
+                     << connect(m, &QAbstractItemModel::rowsRemoved, this, update)
+                     // A widget says so before its guards are cleared.
+                     << connect(view, &QObject::destroyed, this, [this] {
+                            detach();
+                            updateButtons();
+                        });
     }
     updateButtons();
 }
@@ -102,7 +130,40 @@ void TNavigator::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
 }
 
+void TNavigator::moveView(Button which) {
+    QAbstractItemView* view = view_;
+    QAbstractItemModel* m = view ? view->model() : nullptr;
+    if (!m || m->rowCount() == 0) return;
+    const int last = m->rowCount() - 1;
+    const QModelIndex cur = view->currentIndex();
+    const int row = cur.isValid() ? cur.row() : -1;
+    int to = row;
+    switch (which) {
+        case First:
+            to = 0;
+            break;
+        case PriorPage:
+            to = qMax(0, row - pageSize_);
+            break;
+        case Prior:
+            to = qMax(0, row - 1);
+            break;
+        case Next:
+            to = qMin(last, row + 1);
+            break;
+        case NextPage:
+            to = qMin(last, qMax(0, row) + pageSize_);
+            break;
+        case Last:
+            to = last;
+            break;
+    }
+    view->setCurrentIndex(m->index(to, cur.isValid() ? cur.column() : 0));
+    updateButtons();
+}
+
 void TNavigator::move(Button which) {
+    if (view_) return moveView(which);
     TQueryDataSet* ds = ds_;
     if (!ds || !ds->isOpen() || ds->isEmpty()) return;
     const int last = ds->recordCount() - 1;
@@ -130,6 +191,15 @@ void TNavigator::move(Button which) {
 }
 
 void TNavigator::updateButtons() {
+    if (const QAbstractItemView* view = view_) {
+        const QAbstractItemModel* m = view->model();
+        const int count = m ? m->rowCount() : 0;
+        const int row =
+            count > 0 && view->currentIndex().isValid() ? view->currentIndex().row() : -1;
+        for (int i = First; i <= Last; ++i)
+            buttons_[i]->setEnabled(i <= Prior ? row > 0 : count > 0 && row < count - 1);
+        return;
+    }
     const TQueryDataSet* ds = ds_;
     const bool rows = ds && ds->isOpen() && !ds->isEmpty();
     const int row = rows ? ds->recNo() : -1;

@@ -1,11 +1,14 @@
 // Start-up and the main window, drawn offscreen, on real files.
 #include <QtTest>
 
+#include "aboneform.h"
 #include "appsettings.h"
+#include "comportform.h"
 #include "databaseschema.h"
 #include "guards.h"
 #include "link.h"
 #include "mainform.h"
+#include "portnames.h"
 #include "programpath.h"
 #include "prompts.h"
 #include "scriptedprompts.h"
@@ -295,6 +298,84 @@ class MainWindowTest : public QObject {
             w.close();
         }
         dm.DiscardPending(id);
+    }
+
+    // "Abone Tanımla" opens the subscriber registry.
+    void subscriberRegistryOpens() {
+        TDM dm(nullptr, db());
+        TMainForm w(dm);
+        w.show();
+        QString opened;
+        QTimer::singleShot(0, [&opened] {
+            if (QWidget* m = QApplication::activeModalWidget()) {
+                opened = m->objectName();
+                m->close();
+            }
+        });
+        w.cxButton1->click();
+        QCOMPARE(opened, QString("TAboneForm"));
+        QVERIFY(shown.shown.isEmpty());
+        w.close();
+    }
+
+    // "Com Port Seçimi": a port chosen with OK is the setting; closed, or
+    // the ports unreadable (shown), the setting stays.
+    void portChoice_data() {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<int>("portNum");
+        QTest::newRow("chosen") << "ok" << 5;
+        QTest::newRow("closed") << "close" << 3;
+        QTest::newRow("ports unreadable") << "unreadable" << 3;
+    }
+    void portChoice() {
+        QFETCH(QString, how);
+        QFETCH(int, portNum);
+        QTemporaryDir devices;
+        SetDeviceFolder(devices.path());
+        const ScopeExit restore([this] {
+            SetDeviceFolder(QString());
+            QDir(dir.filePath("ports")).removeRecursively();
+            QFile::remove(dir.filePath("ports"));
+        });
+        if (how == "unreadable") {
+            QFile f(dir.filePath("ports"));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+        } else {
+            QVERIFY(QDir(dir.path()).mkdir("ports"));
+            for (const char* n : {"com3", "com5"})
+                QVERIFY(QFile::link("/dev/null", dir.filePath("ports/") + n));
+        }
+        TDM dm(nullptr, db());
+        TMainForm w(dm);
+        w.show();
+        AppSettings.PortNum = 3;
+        QString opened;
+        QString preselected;
+        QTimer::singleShot(0, [&] {
+            auto* f = qobject_cast<TComPortForm*>(QApplication::activeModalWidget());
+            if (!f) return;
+            opened = f->objectName();
+            preselected = f->ComCombo->currentText();
+            f->ComCombo->setCurrentIndex(f->ComCombo->findText("COM5"));
+            if (how == "ok")
+                QTest::mouseClick(f->btOK, Qt::LeftButton);
+            else
+                f->close();
+        });
+        w.dxBarButton1->trigger();
+        QCOMPARE(AppSettings.PortNum, quint8(portNum));
+        if (how == "unreadable") {
+            QVERIFY(opened.isEmpty());
+            QCOMPARE(shown.shown.size(), 1);
+            QCOMPARE(shown.shown[0].kind, Prompts::Kind::Error);
+            QVERIFY2(shown.shown[0].text.contains(dir.filePath("ports")),
+                     qPrintable(shown.shown[0].text));
+        } else {
+            QCOMPARE(opened, QString("TComPortForm"));
+            QCOMPARE(preselected, QString("COM3"));
+            QVERIFY(shown.shown.isEmpty());
+        }
+        w.close();
     }
 
     void windowIsFixedAndMinimisable() {

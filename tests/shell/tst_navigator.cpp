@@ -1,5 +1,7 @@
 // The record navigator on the subscribers list of a real database file.
 #include <QAbstractButton>
+#include <QStandardItemModel>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
@@ -66,6 +68,9 @@ class TestNavigator : public QObject {
     void dataSetReplacedOrGone();
     void tooltips_data();
     void tooltips();
+    void viewMoves_data() { moves_data(); }
+    void viewMoves();
+    void viewFollowsItsModel();
 };
 
 void TestNavigator::moves_data() {
@@ -237,6 +242,59 @@ void TestNavigator::tooltips() {
     QStringList shown;
     for (int i = TNavigator::First; i <= TNavigator::Last; ++i) shown << nav.button(i)->toolTip();
     QCOMPARE(shown, tips);
+}
+
+namespace {
+// A grid of `rows` rows and three columns.
+struct Grid {
+    explicit Grid(int rows) : model(rows, 3) {
+        view.setModel(&model);
+        nav.setView(&view);
+    }
+    QStandardItemModel model;
+    QTableView view;
+    TNavigator nav;
+};
+}  // namespace
+
+// Over a view the buttons move its current row the same way, in its column.
+void TestNavigator::viewMoves() {
+    QFETCH(int, pageSize);
+    QFETCH(QString, clicks);
+    QFETCH(int, recNo);
+    QFETCH(QString, enabled);
+    Grid g(25);
+    g.nav.setPageSize(pageSize);
+    g.view.setCurrentIndex(g.model.index(0, 2));
+    g.nav.show();
+    clickAll(g.nav, clicks);
+    QCOMPARE(g.view.currentIndex(), g.model.index(recNo, 2));
+    QCOMPARE(::enabled(g.nav), enabled);
+}
+
+void TestNavigator::viewFollowsItsModel() {
+    Grid g(3);
+    QCOMPARE(enabled(g.nav), "000111");  // no current row: only forward
+    click(g.nav, "Next");
+    QCOMPARE(g.view.currentIndex().row(), 0);
+    g.view.setCurrentIndex(g.model.index(2, 1));
+    QCOMPARE(enabled(g.nav), "111000");
+    g.model.appendRow(new QStandardItem("new"));
+    QCOMPARE(enabled(g.nav), "111111");
+    g.model.removeRows(0, 4);
+    QCOMPARE(enabled(g.nav), "000000");
+    click(g.nav, "Last");
+    QVERIFY(!g.view.currentIndex().isValid());
+
+    // Detached by a dataset, or gone with its view.
+    auto view = std::make_unique<QTableView>();
+    QStandardItemModel other(5, 1);
+    view->setModel(&other);
+    g.nav.setView(view.get());
+    QCOMPARE(enabled(g.nav), "000111");
+    view.reset();
+    QCOMPARE(g.nav.view(), nullptr);
+    QCOMPARE(enabled(g.nav), "000000");
 }
 
 QTEST_MAIN(TestNavigator)

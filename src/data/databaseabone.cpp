@@ -1,0 +1,102 @@
+#include "databaseabone.h"
+
+#include <sqlite3.h>
+
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include "database.h"
+
+namespace {
+const char* const kColumns[] = {"ISIM",     "ADRES", "TEL1",     "TEL2",   "SAYAC_NO",
+                                "APARTMAN", "KAT",   "DAIRE_NO", "BAKIYE", "CARPAN"};
+
+QString failure(const QString& detail) {
+    return QStringLiteral("ABONE: %1").arg(detail);
+}
+
+QSqlQuery run(TDbConnection& con, const QString& sql, const QVariantList& values) {
+    QSqlQuery q(con.database());
+    q.setForwardOnly(true);
+    if (!q.prepare(sql)) throw DatabaseError(failure(q.lastError().text()), q.lastError());
+    for (const QVariant& v : values) q.addBindValue(v);
+    if (!q.exec()) throw DatabaseError(failure(q.lastError().text()), q.lastError());
+    return q;
+}
+
+sqlite3* handleOf(const QSqlDatabase& db) {
+    const QVariant handle = db.driver()->handle();
+    if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
+        return *static_cast<sqlite3* const*>(handle.constData());
+    return nullptr;
+}
+
+QString columnText(sqlite3_stmt* st, int c) {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, c));
+    if (!text) return QString();
+    return QString::fromUtf8(text, sqlite3_column_bytes(st, c));
+}
+
+std::optional<double> columnNumber(sqlite3_stmt* st, int c) {
+    if (sqlite3_column_type(st, c) == SQLITE_NULL) return std::nullopt;
+    return sqlite3_column_double(st, c);
+}
+}  // namespace
+
+const char* TAboneRecord::ColumnName(int field) {
+    return field >= 0 && field < kFieldCount ? kColumns[field] : nullptr;
+}
+
+std::vector<TAboneRecord> TAboneler::List() {
+    // Straight through SQLite: a large registry opens several times faster
+    // than through QSqlQuery's per-value variants.
+    QSqlDatabase db = con_.database();
+    sqlite3* h = handleOf(db);
+    if (!h) throw DatabaseError(failure(QStringLiteral("the connection is not SQLite.")));
+    sqlite3_stmt* st = nullptr;
+    const char* sql =
+        "SELECT ID, ISIM, ADRES, TEL1, TEL2, SAYAC_NO, APARTMAN, KAT, DAIRE_NO, BAKIYE, CARPAN "
+        "FROM ABONE ORDER BY ID";
+    int rc = sqlite3_prepare_v2(h, sql, -1, &st, nullptr);
+    std::vector<TAboneRecord> rows;
+    if (rc == SQLITE_OK) {
+        while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+            TAboneRecord& r = rows.emplace_back();
+            r.ID = sqlite3_column_int64(st, 0);
+            for (int f = 0; f < TAboneRecord::kTextFields; ++f) r.text[f] = columnText(st, f + 1);
+            r.Bakiye = columnNumber(st, 9);
+            r.Carpan = columnNumber(st, 10);
+        }
+    }
+    if (rc != SQLITE_DONE) {
+        const int code = sqlite3_extended_errcode(h);
+        const QString text = failure(QString::fromUtf8(sqlite3_errmsg(h)));
+        sqlite3_finalize(st);
+        throw DatabaseError(text, DatabaseError::kindOfSqliteCode(code));
+    }
+    sqlite3_finalize(st);
+    return rows;
+}
+
+void TAboneler::SetField(qint64 id, int field, const QVariant& value) {
+    const char* column = TAboneRecord::ColumnName(field);
+    if (!column) throw DatabaseError(failure(QStringLiteral("there is no field %1.").arg(field)));
+    // The column comes from the fixed list above, the values are bound.
+    const QSqlQuery q =
+        run(con_, QStringLiteral("UPDATE ABONE SET %1 = ? WHERE ID = ?").arg(QLatin1String(column)),
+            {value, id});
+    if (q.numRowsAffected() == 0)
+        throw DatabaseError(
+            QStringLiteral("The subscriber %1 is no longer in the database.").arg(id));
+}
+
+void TAboneler::Remove(qint64 id) {
+    run(con_, QStringLiteral("DELETE FROM ABONE WHERE ID = ?"), {id});
+}
+
+bool TAboneler::SayacNoTaken(const QString& sayacNo, qint64 exceptId) {
+    QSqlQuery q = run(con_, QStringLiteral("SELECT 1 FROM ABONE WHERE SAYAC_NO = ? AND ID <> ?"),
+                      {sayacNo, exceptId});
+    return q.next();
+}

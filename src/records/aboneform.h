@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <array>
+
+#include "aboneeditors.h"
+#include "abonemodel.h"
+#include "navigator.h"
+#include "texttable.h"
+
+class TDM;
+
+// The duplicate meter number, said in Turkish in every language.
+extern const char* const kAboneDuplicateMessage;
+
+// The subscriber registry: a new subscriber's fields above, every subscriber
+// in a grid below, edited in place.
+class TAboneForm : public QDialog {
+    Q_OBJECT
+  public:
+    explicit TAboneForm(TDM& dm, QWidget* parent = nullptr);
+
+    QLineEdit* Isim;
+    QLineEdit* Apartman;
+    QLineEdit* Kat;
+    QLineEdit* Daire;
+    QPlainTextEdit* Adres;
+    QLineEdit* Tel1;
+    QLineEdit* Tel2;
+    QLineEdit* SayacSeriNo;
+    TNumberEdit* ceBakiye;
+    TNumberEdit* ceCarpan;
+    std::array<QLabel*, 10> Labels;  // cxLabel1..cxLabel10, top to bottom
+    QPushButton* cxButton1;          // "Tamam": saves
+    QPushButton* cxButton2;          // "İptal": closes
+    QTableView* cxGrid1;
+    TNavigator* cxNavigator1;
+    TAboneModel AboneList;
+    TTextTable siLangLinked1;
+
+    void cxButton1Click();
+    // The grid's delete command: asks, then deletes the current subscriber.
+    void DeleteCurrentRow();
+
+  protected:
+    void done(int r) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void FormCreate();
+    void FormClose();
+    void fitRowHeights();
+    void fitRowHeight(int row);
+    int rowHeight(int lines) const;
+    QString text(const char* key, const QStringList& args = {}) const;
+    void showRefusedInsert(const QString& sayacNo);
+
+    TDM& dm_;
+    int lineRowHeight_ = 0;
+    bool closed_ = false;
+};

@@ -34,6 +34,10 @@ bool IsMeterNumber(const QString& text) {
     return meter.match(text).hasMatch();
 }
 
+QString MeterNumberText(const QString& digits) {
+    return digits.rightJustified(8, QLatin1Char('0'));
+}
+
 QString FormatAboneNumber(double value) {
     if (value == 0) return QStringLiteral("0");  // also -0
     return QLocale::c().toString(value, 'f', QLocale::FloatingPointShortest);

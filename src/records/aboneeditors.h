@@ -21,6 +21,10 @@ QString PhoneFieldText(const QLineEdit* edit);
 void MakeMeterField(QLineEdit* edit);
 // 1 to 8 decimal digits, nothing else.
 bool IsMeterNumber(const QString& text);
+// A meter number of up to eight digits as it is stored: eight digits, zero
+// padded on the left, the form in which the card carries it and every look-up
+// (the loading form's serial search, the card's read) asks for it.
+QString MeterNumberText(const QString& digits);
 
 // Numbers as the registry shows them: "." before the decimals, no exponent,
 // no trailing zeros ("0", "1", "12.5").

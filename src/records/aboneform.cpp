@@ -268,8 +268,10 @@ void TAboneForm::fitRowHeight(int row) {
 }
 
 void TAboneForm::cxButton1Click() {
-    const QString sayacNo = SayacSeriNo->text().trimmed();
-    if (sayacNo.isEmpty()) return;
+    const QString typed = SayacSeriNo->text().trimmed();
+    if (typed.isEmpty()) return;
+    // Kept as eight digits, as the card carries it and every look-up asks.
+    const QString sayacNo = MeterNumberText(typed);
     try {
         if (dm_.CheckSayacNoExists(sayacNo)) {
             ShowMessage(this, Prompts::Kind::Error, QString::fromUtf8(kAboneDuplicateMessage));

@@ -161,6 +161,7 @@ bool TAboneModel::setData(const QModelIndex& index, const QVariant& value, int r
             QString text = value.toString();
             if (f == Field::SAYAC_NO) {
                 text = text.trimmed();
+                if (IsMeterNumber(text)) text = MeterNumberText(text);
                 if (text == r.text[f]) return true;
                 if (!IsMeterNumber(text) || table_->SayacNoTaken(text, r.ID)) {
                     if (onDuplicate_) onDuplicate_();

@@ -32,7 +32,8 @@ QRectF band(qreal top, qreal left, qreal right, qreal height) {
 }
 
 void rule(TPreparedPage& page, qreal y, qreal left, qreal right) {
-    page.items.append({TReceiptItem::Kind::Rule, QRectF(left, y, right - left, 0), {}, false, 0, 0, {}});
+    page.items.append(
+        {TReceiptItem::Kind::Rule, QRectF(left, y, right - left, 0), {}, false, 0, 0, {}});
 }
 
 QString number(const QVariant& v) {
@@ -69,8 +70,8 @@ void addPageHeader(TPreparedPage& page, qreal top) {
 }
 
 void addFooter(TPreparedPage& page, const QString& printed, int pageNo, int pages) {
-    AddLineCell(page, band(kFooterTop, 1, 69, kLineHeight), QStringLiteral("Çıktı Tarihi: ") + printed,
-                false, kTextPt, kLeft);
+    AddLineCell(page, band(kFooterTop, 1, 69, kLineHeight),
+                QStringLiteral("Çıktı Tarihi: ") + printed, false, kTextPt, kLeft);
     AddLineCell(page, band(kFooterTop, 157, 187, kLineHeight),
                 QStringLiteral("%1 / %2").arg(pageNo).arg(pages), false, kTextPt, kRight);
 }
@@ -92,21 +93,44 @@ TIslemListFeed::TIslemListFeed(qint64 rowCount, RowAt rowAt)
     : rowCount_(rowCount), rowAt_(std::move(rowAt)) {}
 
 const QStringList& TIslemListFeed::FieldNames() {
-    static const QStringList names = {
-        "ISLEM_ID",    "ISIM",          "ADRES",        "TEL1",          "TEL2",
-        "SAYAC_NO",    "APARTMAN",      "KAT",          "DAIRE_NO",      "KONTOR",
-        "RKONTOR",     "TKONTOR",       "FATURA_NO",    "T0",            "T1",
-        "T2",          "T3",            "T4",           "TAHSILAT_YERI", "COKLU_TARIFE",
-        "DUSUK_ALARM", "TARIFE_YAPISI", "KART_SERINO",  "CIHAZ_ID",      "YUKLENME_TS",
-        "SITE_ADI",    "PESIN_ODEME",   "OPERATOR",     "KWH",           "BAKIYE",
-        "CARPAN"};
+    static const QStringList names = {"ISLEM_ID",
+                                      "ISIM",
+                                      "ADRES",
+                                      "TEL1",
+                                      "TEL2",
+                                      "SAYAC_NO",
+                                      "APARTMAN",
+                                      "KAT",
+                                      "DAIRE_NO",
+                                      "KONTOR",
+                                      "RKONTOR",
+                                      "TKONTOR",
+                                      "FATURA_NO",
+                                      "T0",
+                                      "T1",
+                                      "T2",
+                                      "T3",
+                                      "T4",
+                                      "TAHSILAT_YERI",
+                                      "COKLU_TARIFE",
+                                      "DUSUK_ALARM",
+                                      "TARIFE_YAPISI",
+                                      "KART_SERINO",
+                                      "CIHAZ_ID",
+                                      "YUKLENME_TS",
+                                      "SITE_ADI",
+                                      "PESIN_ODEME",
+                                      "OPERATOR",
+                                      "KWH",
+                                      "BAKIYE",
+                                      "CARPAN"};
     return names;
 }
 
 const QVariantList& TIslemListFeed::current() const {
     if (cachedRow_ != IslemListRow) {
-        cached_ = IslemListRow >= 0 && IslemListRow < rowCount_ ? rowAt_(IslemListRow)
-                                                                : QVariantList();
+        cached_ =
+            IslemListRow >= 0 && IslemListRow < rowCount_ ? rowAt_(IslemListRow) : QVariantList();
         cachedRow_ = IslemListRow;
     }
     return cached_;
@@ -155,8 +179,7 @@ void TIslemListReport::Prepare(TIslemListFeed& feed, const TIslemListVariables& 
     // The summary takes one line's room after the last row.
     const qint64 lineSlots = feed.rowCount() + 1;
     const int first = LinesOnFirstPage(), other = LinesOnPage();
-    const int pageCount =
-        lineSlots <= first ? 1 : 1 + int((lineSlots - first + other - 1) / other);
+    const int pageCount = lineSlots <= first ? 1 : 1 + int((lineSlots - first + other - 1) / other);
     const Fields field{feed};
     const QLocale c = QLocale::c();
 
@@ -199,10 +222,11 @@ void TIslemListReport::Prepare(TIslemListFeed& feed, const TIslemListVariables& 
         if (y + kLineHeight > kLinesBottom + 0.01) newPage();
         ++line;
         if (line % 2 == 1)
-            page.items.append({TReceiptItem::Kind::Fill, band(y, 0, 190, kLineHeight), {}, false, 0, 0,
-                               kShade});
+            page.items.append(
+                {TReceiptItem::Kind::Fill, band(y, 0, 190, kLineHeight), {}, false, 0, 0, kShade});
         const QVariant ts = field("YUKLENME_TS");
-        const QVariant kontor = field("KONTOR"), rkontor = field("RKONTOR"), tkontor = field("TKONTOR");
+        const QVariant kontor = field("KONTOR"), rkontor = field("RKONTOR"),
+                       tkontor = field("TKONTOR");
         const bool pesin = field("PESIN_ODEME").toBool();
         const QString cells[] = {
             QString::number(line),
@@ -230,18 +254,18 @@ void TIslemListReport::Prepare(TIslemListFeed& feed, const TIslemListVariables& 
         y += kLineHeight;
     }
     if (y + kLineHeight > kLinesBottom + 0.01) newPage();
-    AddLineCell(page, band(y, 0, 35, kLineHeight),
-                QStringLiteral("Peşin Ödenen: %1 TL").arg(cash), false, kTextPt, kRight);
-    AddLineCell(page, band(y, 35, 61, kLineHeight),
-                QStringLiteral("Kredi Kartı: %1 TL").arg(card), false, kTextPt, kRight);
+    AddLineCell(page, band(y, 0, 35, kLineHeight), QStringLiteral("Peşin Ödenen: %1 TL").arg(cash),
+                false, kTextPt, kRight);
+    AddLineCell(page, band(y, 35, 61, kLineHeight), QStringLiteral("Kredi Kartı: %1 TL").arg(card),
+                false, kTextPt, kRight);
     AddLineCell(page, band(y, 61, 79, kLineHeight), QStringLiteral("TOPLAM:"), true, kTextPt,
                 Qt::AlignCenter);
     AddLineCell(page, band(y, 79, 102, kLineHeight), QString::number(sumKontor), false, kTextPt,
                 kRight);
-    AddLineCell(page, band(y, 102, 126, kLineHeight), QStringLiteral("%1 TL").arg(sumRkontor), false,
-                kTextPt, kRight);
-    AddLineCell(page, band(y, 126, 150, kLineHeight), QStringLiteral("%1 TL").arg(sumTkontor), false,
-                kTextPt, kRight);
+    AddLineCell(page, band(y, 102, 126, kLineHeight), QStringLiteral("%1 TL").arg(sumRkontor),
+                false, kTextPt, kRight);
+    AddLineCell(page, band(y, 126, 150, kLineHeight), QStringLiteral("%1 TL").arg(sumTkontor),
+                false, kTextPt, kRight);
     addFooter(page, printed, int(pages_.size()) + 1, pageCount);
     pages_.append(std::move(page));
 }

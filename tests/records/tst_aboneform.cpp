@@ -154,6 +154,9 @@ class AboneFormTest : public QObject {
                                     << "duplicate";
         QTest::newRow("registered with blanks") << 2 << " 10482744\t"
                                                 << "duplicate";
+        // A short number is kept as eight digits, zero padded.
+        QTest::newRow("new, short") << 2 << "5678"
+                                    << "saved";
         QTest::newRow("registered, English") << 1 << "10482731"
                                              << "duplicate";
     }
@@ -185,8 +188,17 @@ class AboneFormTest : public QObject {
         QCOMPARE(f.Tel1->displayText(),
                  saved ? QString("(____) ___ __ __") : QString("(0232) 555 12 34"));
         if (saved)
-            QCOMPARE(value("SELECT ISIM FROM ABONE WHERE SAYAC_NO = ?", {"12345678"}).toString(),
+            QCOMPARE(value("SELECT ISIM FROM ABONE WHERE SAYAC_NO = ?",
+                           {serial.trimmed().rightJustified(8, '0')})
+                         .toString(),
                      QString("Ali Veli"));
+        if (saved && serial == "5678") {
+            // The same number typed with its zeros is the same meter.
+            typeEntry(f, "Başka", "00005678");
+            QTest::mouseClick(f.cxButton1, Qt::LeftButton);
+            QCOMPARE(aboneCount(), 3);
+            QCOMPARE(shown->shown.size(), 1);
+        }
     }
 
     // Every field lands in its column; afterwards the eight text fields are
@@ -259,7 +271,7 @@ class AboneFormTest : public QObject {
         QTest::keyClicks(f.Tel2, typed);
         f.SayacSeriNo->setText("777");
         QTest::mouseClick(f.cxButton1, Qt::LeftButton);
-        QCOMPARE(value("SELECT TEL2 FROM ABONE WHERE SAYAC_NO = '777'"), QVariant(stored));
+        QCOMPARE(value("SELECT TEL2 FROM ABONE WHERE SAYAC_NO = '00000777'"), QVariant(stored));
     }
 
     // The number fields: at most ten significant digits, "." before the
@@ -310,8 +322,9 @@ class AboneFormTest : public QObject {
         QCOMPARE(edit->text(), shown);
         QCOMPARE(edit->value(), value);
         const QString column = field == "ceBakiye" ? "BAKIYE" : "CARPAN";
-        QCOMPARE(this->value("SELECT " + column + " FROM ABONE WHERE SAYAC_NO = '555'").toDouble(),
-                 value);
+        QCOMPARE(
+            this->value("SELECT " + column + " FROM ABONE WHERE SAYAC_NO = '00000555'").toDouble(),
+            value);
     }
 
     // The database refuses the row: said why in the active language, not
@@ -379,7 +392,9 @@ class AboneFormTest : public QObject {
         QTest::newRow("telephone") << int(Field::TEL2) << "05324124567"
                                    << QVariant("(0532) 412 45 67") << "(0532) 412 45 67";
         QTest::newRow("telephone emptied") << int(Field::TEL1) << "" << QVariant("") << "";
-        QTest::newRow("meter number") << int(Field::SAYAC_NO) << "99" << QVariant("99") << "99";
+        // A meter number is kept as the eight digits the card carries.
+        QTest::newRow("meter number")
+            << int(Field::SAYAC_NO) << "99" << QVariant("00000099") << "00000099";
         QTest::newRow("flat") << int(Field::DAIRE_NO) << "7A" << QVariant("7A") << "7A";
         QTest::newRow("balance") << int(Field::BAKIYE) << "-12.25" << QVariant(-12.25) << "-12.25";
         QTest::newRow("multiplier") << int(Field::CARPAN) << "3" << QVariant(3.0) << "3";

@@ -96,7 +96,8 @@ class TestIslemListReport : public QObject {
         QCOMPARE(report.pages().size(), 3);
 
         const QList<Word> first = readWords(pdf, 1);
-        QCOMPARE(at(first, 0, 0, 190, 11), QString("ORVEXA ÖN ÖDEMELİ SAYAÇ CARİ İŞLEMLER LİSTESİ"));
+        QCOMPARE(at(first, 0, 0, 190, 11),
+                 QString("ORVEXA ÖN ÖDEMELİ SAYAÇ CARİ İŞLEMLER LİSTESİ"));
         QCOMPARE(at(first, 14, 1, 190), QString("Site İsmi: Gül Sitesi"));
         QCOMPARE(at(first, 19, 1, 190), QString("Başlangıç Tarihi: 05.03.2024"));
         QCOMPARE(at(first, 24, 1, 190), QString("Bitiş Tarihi: 06.03.2024"));

@@ -27,8 +27,12 @@ class TestReceiptAgain : public QObject {
         QTest::addColumn<QString>("credit");
         QTest::addColumn<QString>("carpan");
         // A load of 30 units at C 2 (60 TL), a refund of 25 units at C 2.
-        QTest::newRow("load") << 30 << 0 << 60 << "KONTÖR TAHSİLAT MAKBUZU" << "30" << "2";
-        QTest::newRow("refund") << 0 << 25 << -50 << "KONTÖR İADE MAKBUZU" << "25" << "2";
+        QTest::newRow("load") << 30 << 0 << 60 << "KONTÖR TAHSİLAT MAKBUZU"
+                              << "30"
+                              << "2";
+        QTest::newRow("refund") << 0 << 25 << -50 << "KONTÖR İADE MAKBUZU"
+                                << "25"
+                                << "2";
     }
     void fromTheStoredRow() {
         QFETCH(int, kontor);

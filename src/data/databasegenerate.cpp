@@ -10,29 +10,39 @@
 
 namespace {
 
-const char* const kErkek[] = {"Ahmet",  "Mehmet",  "Mustafa", "Ali",    "Hüseyin", "Hasan",
-                              "İbrahim", "İsmail",  "Osman",   "Yusuf",  "Murat",   "Ömer",
-                              "Ramazan", "Halil",   "Süleyman", "Abdullah", "Recep", "Kadir",
-                              "Emre",   "Burak",   "Çağlar",  "Uğur",   "Şükrü",   "Ilgaz",
-                              "Ilhan",  "Doğan",   "Gökhan",  "Özgür",  "Tuğrul",  "Cengiz"};
-const char* const kKadin[] = {"Ayşe",   "Fatma",  "Emine",  "Hatice", "Zeynep", "Elif",
-                              "Meryem", "Şerife", "Zehra",  "Sultan", "Hanife", "Merve",
-                              "Özlem",  "Gülşen", "Çiğdem", "Işıl",   "Irmak",  "İpek",
-                              "Ebru",   "Sevgi",  "Şule",   "Nur",    "Dilek",  "Büşra",
-                              "Gönül",  "Yıldız", "Aslı",   "Öykü",   "Ümran",  "Ilgın"};
+const char* const kErkek[] = {
+    "Ahmet", "Mehmet", "Mustafa", "Ali",   "Hüseyin",    "Hasan",  "İbrahim",  "İsmail",
+    "Osman", "Yusuf",  "Murat",   "Ömer",  "Ramazan",    "Halil",  "Süleyman", "Abdullah",
+    "Recep", "Kadir",  "Emre",    "Burak", "Çağlar",     "Uğur",   "Şükrü",    "Ilgaz",
+    "Ilhan", "Doğan",  "Gökhan",  "Özgür", "Tuğrul",     "Cengiz", "Serkan",   "Volkan",
+    "Kerem", "Barış",  "Onur",    "Tarık", "Erkan",      "Levent", "Selim",    "Nihat",
+    "İlker", "Irfan",  "Ercan",   "Şahin", "Ömer Faruk", "Ufuk",   "Yiğit",    "Alper",
+    "Tolga", "Hakan"};
+const char* const kKadin[] = {
+    "Ayşe",   "Fatma",  "Emine", "Hatice", "Zeynep", "Elif",   "Meryem",  "Şerife", "Zehra",
+    "Sultan", "Hanife", "Merve", "Özlem",  "Gülşen", "Çiğdem", "Işıl",    "Irmak",  "İpek",
+    "Ebru",   "Sevgi",  "Şule",  "Nur",    "Dilek",  "Büşra",  "Gönül",   "Yıldız", "Aslı",
+    "Öykü",   "Ümran",  "Ilgın", "Derya",  "Esra",   "Gizem",  "Hülya",   "Kübra",  "Leyla",
+    "Melek",  "Nazlı",  "Pınar", "Rabia",  "Seda",   "Tuba",   "Yasemin", "Zerrin", "İlknur",
+    "Ilkay",  "Çiçek",  "Şeyma", "Ayten",  "Filiz"};
 const char* const kSoyad[] = {
-    "Yılmaz", "Kaya",    "Demir",   "Şahin",  "Çelik",   "Yıldız",  "Yıldırım", "Öztürk",
-    "Aydın",  "Özdemir", "Arslan",  "Doğan",  "Kılıç",   "Aslan",   "Çetin",    "Kara",
-    "Koç",    "Kurt",    "Özkan",   "Şimşek", "Polat",   "Özcan",   "Korkmaz",  "Çakır",
-    "Erdoğan", "Yavuz",  "Can",     "Acar",   "Güneş",   "Aksoy",   "Işık",     "Ünal",
-    "Ihlamur", "İnce",   "Tekin",   "Bulut",  "Gök",     "Uçar",    "Ağaoğlu",  "Büyükşahin",
-    "Çağlayan", "Önal",  "Ilıcak",  "İpekçi", "Sarı",    "Tuna",    "Güler",    "Bozkurt"};
-const char* const kSokak[] = {"Atatürk Bulvarı", "Cumhuriyet Cad.", "İnönü Sok.", "Gül Sok.",
+    "Yılmaz",   "Kaya",     "Demir",  "Şahin",   "Çelik",  "Yıldız",  "Yıldırım", "Öztürk",
+    "Aydın",    "Özdemir",  "Arslan", "Doğan",   "Kılıç",  "Aslan",   "Çetin",    "Kara",
+    "Koç",      "Kurt",     "Özkan",  "Şimşek",  "Polat",  "Özcan",   "Korkmaz",  "Çakır",
+    "Erdoğan",  "Yavuz",    "Can",    "Acar",    "Güneş",  "Aksoy",   "Işık",     "Ünal",
+    "Ihlamur",  "İnce",     "Tekin",  "Bulut",   "Gök",    "Uçar",    "Ağaoğlu",  "Büyükşahin",
+    "Çağlayan", "Önal",     "Ilıcak", "İpekçi",  "Sarı",   "Tuna",    "Güler",    "Bozkurt",
+    "Karaca",   "Özer",     "Yücel",  "Erdem",   "Keskin", "Aktaş",   "Kaplan",   "Yalçın",
+    "Oral",     "Türkmen",  "Çoban",  "Sönmez",  "Uysal",  "Demirci", "Şen",      "Taş",
+    "Avcı",     "Coşkun",   "Ekinci", "Duman",   "İnan",   "Irmak",   "Işıkçı",   "Öztekin",
+    "Ülker",    "Bayram",   "Akın",   "Kocabaş", "Altun",  "Eren",    "Özbek",    "Kılınç",
+    "Gündüz",   "Karakaya", "Sezer",  "Toprak",  "Çelebi", "Başaran", "Ateş",     "Yurt"};
+const char* const kSokak[] = {"Atatürk Bulvarı", "Cumhuriyet Cad.", "İnönü Sok.",   "Gül Sok.",
                               "Çınar Sok.",      "Lale Sok.",       "Menekşe Sok.", "Işıklar Cad.",
                               "Şehitler Cad.",   "Ihlamur Sok."};
-const char* const kIlce[] = {"Çankaya / Ankara", "Keçiören / Ankara", "Kadıköy / İstanbul",
-                             "Üsküdar / İstanbul", "Karşıyaka / İzmir", "Bornova / İzmir",
-                             "Osmangazi / Bursa", "Şahinbey / Gaziantep"};
+const char* const kIlce[] = {"Çankaya / Ankara",   "Keçiören / Ankara",   "Kadıköy / İstanbul",
+                             "Üsküdar / İstanbul", "Karşıyaka / İzmir",   "Bornova / İzmir",
+                             "Osmangazi / Bursa",  "Şahinbey / Gaziantep"};
 const char* const kOperatorler[] = {"Yönetici", "Demo", "Şule Tekin", "İsmail Işık"};
 const int kYuklemeler[] = {50, 100, 150, 200, 250, 300, 400, 500};
 
@@ -77,15 +87,15 @@ void GenerateSite(const QString& path, const TSiteSize& size,
     // Subscribers.
     std::vector<Abone> aboneler;
     aboneler.reserve(size_t(qMax(1, size.subscribers)));
-    prepare(q, insertSql(QStringLiteral("ABONE"),
-                         {"ISIM", "ADRES", "TEL1", "TEL2", "SAYAC_NO", "APARTMAN", "KAT",
-                          "DAIRE_NO", "BAKIYE", "CARPAN"}));
+    prepare(
+        q, insertSql(QStringLiteral("ABONE"), {"ISIM", "ADRES", "TEL1", "TEL2", "SAYAC_NO",
+                                               "APARTMAN", "KAT", "DAIRE_NO", "BAKIYE", "CARPAN"}));
     const QString site = QStringLiteral("Gül Bahçesi Sitesi");
     for (int k = 0; k < qMax(1, size.subscribers); ++k) {
         Abone a;
         const bool kadin = rnd.bounded(2) == 0;
         QString isim = kadin ? pick(rnd, kKadin) : pick(rnd, kErkek);
-        if (rnd.bounded(5) == 0)
+        if (rnd.bounded(3) == 0)
             isim += QLatin1Char(' ') + (kadin ? pick(rnd, kKadin) : pick(rnd, kErkek));
         isim += QLatin1Char(' ') + pick(rnd, kSoyad);
         // Some clerks type names in capitals.
@@ -93,7 +103,8 @@ void GenerateSite(const QString& path, const TSiteSize& size,
         a.isim = isim;
         const int blok = rnd.bounded(26);
         a.apartman = QStringLiteral("%1 Blok").arg(QChar('A' + blok));
-        a.kat = rnd.bounded(10) == 0 ? QStringLiteral("Zemin") : QString::number(1 + rnd.bounded(12));
+        a.kat =
+            rnd.bounded(10) == 0 ? QStringLiteral("Zemin") : QString::number(1 + rnd.bounded(12));
         a.daire = QString::number(1 + rnd.bounded(48));
         a.adres = QStringLiteral("%1 %2\n%3 No: %4\n%5")
                       .arg(site, a.apartman, pick(rnd, kSokak))
@@ -110,11 +121,11 @@ void GenerateSite(const QString& path, const TSiteSize& size,
                          .arg(rnd.bounded(100), 2, 10, QLatin1Char('0'))
                          .arg(rnd.bounded(100), 2, 10, QLatin1Char('0'));
         a.sayacNo = QString::number(10000000 + k * 7 + 3);  // unique, eight digits
-        a.kartSeriNo = QStringLiteral("%1").arg(0x04A1000000ULL + quint64(k) * 0x3F1ULL, 10, 16,
-                                                QLatin1Char('0')).toUpper();
+        a.kartSeriNo = QStringLiteral("%1")
+                           .arg(0x04A1000000ULL + quint64(k) * 0x3F1ULL, 10, 16, QLatin1Char('0'))
+                           .toUpper();
         a.carpan = rnd.bounded(20) == 0 ? 2 : 1;
-        for (const QString& v : {a.isim, a.adres, a.tel1, a.tel2})
-            q.addBindValue(v);
+        for (const QString& v : {a.isim, a.adres, a.tel1, a.tel2}) q.addBindValue(v);
         q.addBindValue(a.sayacNo.rightJustified(8, QLatin1Char('0')));
         q.addBindValue(a.apartman);
         q.addBindValue(a.kat);

@@ -108,7 +108,8 @@ Cond filterCond(const TIslemlerFilter& f) {
 QString groupExpr(int column, const QString& prefix = QString()) {
     if (column == TIslemCol::YUKLENME_TS)
         return QStringLiteral("substr(%1YUKLENME_TS, 1, 10)").arg(prefix);
-    if (column == TIslemCol::PESIN_ODEME) return QStringLiteral("ifnull(%1PESIN_ODEME, 0)").arg(prefix);
+    if (column == TIslemCol::PESIN_ODEME)
+        return QStringLiteral("ifnull(%1PESIN_ODEME, 0)").arg(prefix);
     return prefix + columnName(column);
 }
 
@@ -119,8 +120,7 @@ QVariant groupKey(int column, const QVariant& raw) {
         const QDate d = QDate::fromString(raw.toString(), QStringLiteral("yyyy-MM-dd"));
         return d.isValid() ? QVariant(d) : raw;
     }
-    if (column == TIslemCol::PESIN_ODEME || column == TIslemCol::COKLU_TARIFE)
-        return raw.toBool();
+    if (column == TIslemCol::PESIN_ODEME || column == TIslemCol::COKLU_TARIFE) return raw.toBool();
     return raw;
 }
 
@@ -259,10 +259,13 @@ class TIslemlerList::Private::Pager {
 
     ~Pager() {
         if (setId_ == 0 || generation_ != d_.con.generation() || !d_.con.isOpen()) return;
-        try {
-            d_.run(QStringLiteral("DELETE FROM temp.ISLEM_SIRA WHERE SET_ID = ?"), {setId_});
-        } catch (const DatabaseError&) {
-            // Only temporary rows; they go with the connection.
+        // Straight to the connection, not through the observer, which may be
+        // gone by now. A failure leaves temporary rows that go with the
+        // connection.
+        QSqlQuery q(d_.con.database());
+        if (q.prepare(QStringLiteral("DELETE FROM temp.ISLEM_SIRA WHERE SET_ID = ?"))) {
+            q.addBindValue(setId_);
+            q.exec();
         }
     }
 
@@ -307,7 +310,8 @@ class TIslemlerList::Private::Pager {
         if (byKey_) return readByKey(first, n);
         count();
         QString groups;
-        for (int g : groupColumns_) groups += QStringLiteral(", ") + groupExpr(g, QStringLiteral("i."));
+        for (int g : groupColumns_)
+            groups += QStringLiteral(", ") + groupExpr(g, QStringLiteral("i."));
         QSqlQuery q = d_.run(
             QStringLiteral("SELECT %1%2 FROM temp.ISLEM_SIRA s CROSS JOIN ISLEMLER i "
                            "ON i.ISLEM_ID = s.ID WHERE s.SET_ID = ? AND s.POS >= ? AND s.POS < ? "
@@ -383,8 +387,8 @@ class TIslemlerList::Private::Pager {
 
     void countSegments() {
         auto countOf = [&](const Cond& c) {
-            QSqlQuery q = d_.run(QStringLiteral("SELECT count(*) FROM ISLEMLER") + whereClause(c),
-                                 c.values);
+            QSqlQuery q =
+                d_.run(QStringLiteral("SELECT count(*) FROM ISLEMLER") + whereClause(c), c.values);
             q.next();
             return q.value(0).toLongLong();
         };
@@ -411,7 +415,8 @@ class TIslemlerList::Private::Pager {
 
     QString orderOf(const Segment& seg, bool reverse) const {
         const QString dir = (descending_ != reverse) ? QStringLiteral(" DESC") : QString();
-        if (seg.nulls || sortColumn_ == TIslemCol::ISLEM_ID) return QStringLiteral("ISLEM_ID") + dir;
+        if (seg.nulls || sortColumn_ == TIslemCol::ISLEM_ID)
+            return QStringLiteral("ISLEM_ID") + dir;
         return columnName(sortColumn_) + dir + QStringLiteral(", ISLEM_ID") + dir;
     }
 
@@ -429,9 +434,10 @@ class TIslemlerList::Private::Pager {
 
     QList<TIslemRecord> query(const Segment& seg, const Cond& c, bool reverse, int limit,
                               qint64 offset, std::vector<Key>* keys) {
-        QSqlQuery q = d_.run(QStringLiteral("SELECT %1 FROM ISLEMLER%2 ORDER BY %3 LIMIT ? OFFSET ?")
-                                 .arg(selectList(QString()), whereClause(c), orderOf(seg, reverse)),
-                             c.values + QVariantList{limit, offset});
+        QSqlQuery q =
+            d_.run(QStringLiteral("SELECT %1 FROM ISLEMLER%2 ORDER BY %3 LIMIT ? OFFSET ?")
+                       .arg(selectList(QString()), whereClause(c), orderOf(seg, reverse)),
+                   c.values + QVariantList{limit, offset});
         QList<TIslemRecord> out;
         while (q.next()) {
             if (keys)
@@ -518,7 +524,7 @@ class TIslemlerList::Private::Pager {
     qint64 count_ = -1;
     qint64 setId_ = 0;
     std::vector<Segment> segments_;
-    QList<Page> pages_;           // most recent first
+    QList<Page> pages_;  // most recent first
 };
 
 void TIslemlerList::Private::dropState() {
@@ -574,8 +580,8 @@ void TIslemlerList::open() {
     // (found through the index). Best effort: when the file is busy they are
     // found by name after a later opening.
     try {
-        QSqlQuery q = d->run(
-            QStringLiteral("SELECT 1 FROM ISLEMLER WHERE ISIM_ARAMA IS NULL LIMIT 1"), {});
+        QSqlQuery q =
+            d->run(QStringLiteral("SELECT 1 FROM ISLEMLER WHERE ISIM_ARAMA IS NULL LIMIT 1"), {});
         if (q.next()) {
             q.finish();
             QSqlDatabase db = d->db();
@@ -644,9 +650,8 @@ TIslemSums TIslemlerList::sums() {
     d->db();
     if (!d->haveSums) {
         const Cond c = d->baseCond();
-        QSqlQuery q = d->run(QStringLiteral("SELECT %1 FROM ISLEMLER").arg(kSumsSql) +
-                                 whereClause(c),
-                             c.values);
+        QSqlQuery q = d->run(
+            QStringLiteral("SELECT %1 FROM ISLEMLER").arg(kSumsSql) + whereClause(c), c.values);
         q.next();
         d->sums = sumsAt(q, 0);
         d->haveSums = true;

@@ -92,7 +92,8 @@ QStringList plan(QSqlDatabase db, const QString& sql, const QVariantList& values
 
 void exec(QSqlDatabase db, const QString& sql, const QVariantList& values = {}) {
     QSqlQuery q(db);
-    if (!q.prepare(sql)) qFatal("prepare %s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
+    if (!q.prepare(sql))
+        qFatal("prepare %s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
     for (const QVariant& v : values) q.addBindValue(v);
     if (!q.exec()) qFatal("exec %s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
 }
@@ -128,10 +129,11 @@ void TestIslemlerList::filters_data() {
     QTest::addColumn<QString>("prefix");
     QTest::addColumn<QStringList>("names");  // in ISLEM_ID order
 
-    const QStringList all = {"Çağlar Işık",  "IŞIK Ahmet", "İsmail Ünal", "ıhlamur Ayşe",
-                             "ismail kara",  "Ilgaz Çelik", "çağla",      "Ça",
-                             "%50 İndirim",  "50 Lira",    "A_B Ltd",    "AXB Ltd",
-                             "O'Brien",      "<null>",     "",           QString(10001, 'x')};
+    const QStringList all = {
+        "Çağlar Işık",      "IŞIK Ahmet", "İsmail Ünal", "ıhlamur Ayşe", "ismail kara",
+        "Ilgaz Çelik",      "çağla",      "Ça",          "%50 İndirim",  "50 Lira",
+        "A_B Ltd",          "AXB Ltd",    "O'Brien",     "<null>",       "",
+        QString(10001, 'x')};
     const QDate d1(2024, 3, 1), d2(2024, 3, 2);
     QTest::newRow("nothing: every row") << QDate() << QDate() << "" << all;
     QTest::newRow("one day: 00:00 and 23:59:59 in, 00:00 of the end out")
@@ -144,21 +146,21 @@ void TestIslemlerList::filters_data() {
     QTest::newRow("ÇA upper") << QDate() << QDate() << "ÇA"
                               << QStringList{"Çağlar Işık", "çağla", "Ça"};
     QTest::newRow("ış finds IŞIK") << QDate() << QDate() << "ış" << QStringList{"IŞIK Ahmet"};
-    QTest::newRow("i finds every i") << QDate() << QDate() << "i"
-                                     << QStringList{"IŞIK Ahmet", "İsmail Ünal", "ıhlamur Ayşe",
-                                                    "ismail kara", "Ilgaz Çelik"};
+    QTest::newRow("i finds every i")
+        << QDate() << QDate() << "i"
+        << QStringList{"IŞIK Ahmet", "İsmail Ünal", "ıhlamur Ayşe", "ismail kara", "Ilgaz Çelik"};
     QTest::newRow("İSMAİL") << QDate() << QDate() << "İSMAİL"
                             << QStringList{"İsmail Ünal", "ismail kara"};
-    QTest::newRow("ISMAIL (I for ı)") << QDate() << QDate() << "ISMAIL"
-                                      << QStringList{"İsmail Ünal", "ismail kara"};
+    QTest::newRow("ISMAIL (I for ı)")
+        << QDate() << QDate() << "ISMAIL" << QStringList{"İsmail Ünal", "ismail kara"};
     QTest::newRow("whole name") << QDate() << QDate() << "çağlar ışık"
                                 << QStringList{"Çağlar Işık"};
     QTest::newRow("no match") << QDate() << QDate() << "zzz" << QStringList{};
     QTest::newRow("% taken literally") << QDate() << QDate() << "%5" << QStringList{"%50 İndirim"};
     QTest::newRow("_ taken literally") << QDate() << QDate() << "A_" << QStringList{"A_B Ltd"};
     QTest::newRow("quote") << QDate() << QDate() << "o'b" << QStringList{"O'Brien"};
-    QTest::newRow("10000 characters") << QDate() << QDate() << QString(10000, 'X')
-                                      << QStringList{QString(10001, 'x')};
+    QTest::newRow("10000 characters")
+        << QDate() << QDate() << QString(10000, 'X') << QStringList{QString(10001, 'x')};
     QTest::newRow("10000 characters, no match")
         << QDate() << QDate() << QString(10000, 'y') << QStringList{};
     QTest::newRow("period and name") << d1 << d2 << "I" << QStringList{"IŞIK Ahmet", "ismail kara"};
@@ -235,8 +237,7 @@ void TestIslemlerList::pagesAgainstLimitOffset_data() {
     QTest::addColumn<int>("column");
     QTest::addColumn<int>("order");
     QTest::addColumn<TIslemlerFilter>("filter");
-    const TIslemlerFilter none, month{QDate(2024, 2, 1), QDate(2024, 3, 15), ""},
-        name{{}, {}, "a"};
+    const TIslemlerFilter none, month{QDate(2024, 2, 1), QDate(2024, 3, 15), ""}, name{{}, {}, "a"};
     using namespace TIslemCol;
     // By key: ISLEM_ID, YUKLENME_TS, ISIM over every row, YUKLENME_TS over a period.
     QTest::newRow("ISLEM_ID asc") << int(ISLEM_ID) << int(Qt::AscendingOrder) << none;
@@ -283,10 +284,12 @@ void TestIslemlerList::pagesAgainstLimitOffset() {
 
     // A reader's path: the start, across page boundaries, random jumps, the
     // end, back from the end, past the end.
-    QList<QPair<qint64, int>> asks = {{0, 40}, {100, 60}, {n - 1, 1}, {n - 30, 30}, {n - 200, 75},
-                                      {n * 2 / 3, 130}, {n / 2, 10}, {n / 2 - 5, 20}, {1, 1}};
+    QList<QPair<qint64, int>> asks = {{0, 40},      {100, 60},       {n - 1, 1},
+                                      {n - 30, 30}, {n - 200, 75},   {n * 2 / 3, 130},
+                                      {n / 2, 10},  {n / 2 - 5, 20}, {1, 1}};
     QRandomGenerator rnd(column * 31 + order);
-    for (int i = 0; i < 12; ++i) asks << qMakePair(qint64(rnd.bounded(int(n))), 1 + rnd.bounded(150));
+    for (int i = 0; i < 12; ++i)
+        asks << qMakePair(qint64(rnd.bounded(int(n))), 1 + rnd.bounded(150));
     asks << qMakePair(n, 10) << qMakePair(n - 3, 10);
     for (const auto& [first, count] : asks) {
         const QList<qint64> want = expected.mid(first, count);
@@ -309,7 +312,8 @@ void TestIslemlerList::pagesAgainstLimitOffset() {
     QCOMPARE(byKey, keyed);
     if (byKey) {
         // Rows near the end came in the reverse order.
-        const QString reverse = order == Qt::DescendingOrder ? "ISLEM_ID LIMIT" : "ISLEM_ID DESC LIMIT";
+        const QString reverse =
+            order == Qt::DescendingOrder ? "ISLEM_ID LIMIT" : "ISLEM_ID DESC LIMIT";
         QVERIFY2(!statements.filter(reverse).isEmpty(), qPrintable(statements.join('\n')));
     }
 }
@@ -327,10 +331,10 @@ void TestIslemlerList::groupsAgainstPlainSql_data() {
     QTest::newRow("day") << QList<int>{YUKLENME_TS} << QStringList{"date(YUKLENME_TS)"}
                          << TIslemlerFilter{QDate(2024, 2, 1), QDate(2024, 2, 20), ""};
     QTest::newRow("payment (null is card)")
-        << QList<int>{PESIN_ODEME}
-        << QStringList{"CASE WHEN PESIN_ODEME = 1 THEN 1 ELSE 0 END"} << TIslemlerFilter{};
-    QTest::newRow("APARTMAN, KAT") << QList<int>{APARTMAN, KAT} << QStringList{"APARTMAN", "KAT"}
-                                   << TIslemlerFilter{};
+        << QList<int>{PESIN_ODEME} << QStringList{"CASE WHEN PESIN_ODEME = 1 THEN 1 ELSE 0 END"}
+        << TIslemlerFilter{};
+    QTest::newRow("APARTMAN, KAT")
+        << QList<int>{APARTMAN, KAT} << QStringList{"APARTMAN", "KAT"} << TIslemlerFilter{};
 }
 
 void TestIslemlerList::groupsAgainstPlainSql() {
@@ -367,19 +371,20 @@ void TestIslemlerList::groupsAgainstPlainSql() {
             QCOMPARE(groups.size(), plain.size());
             for (int g = 0; g < groups.size(); ++g) {
                 const TIslemGroup& group = groups[g];
-                QString key = group.key.isNull()                         ? "<null>"
-                              : group.key.typeId() == QMetaType::QDate ? group.key.toDate().toString(Qt::ISODate)
-                              : group.key.typeId() == QMetaType::Bool  ? QString::number(group.key.toBool())
-                                                                        : group.key.toString();
-                QCOMPARE(QStringList({key, QString::number(group.sums.count),
-                                      QString::number(group.sums.kontor),
-                                      QString::number(group.sums.rkontor),
-                                      QString::number(group.sums.tkontor)}),
-                         plain[g]);
+                QString key = group.key.isNull() ? "<null>"
+                              : group.key.typeId() == QMetaType::QDate
+                                  ? group.key.toDate().toString(Qt::ISODate)
+                              : group.key.typeId() == QMetaType::Bool
+                                  ? QString::number(group.key.toBool())
+                                  : group.key.toString();
+                QCOMPARE(
+                    QStringList(
+                        {key, QString::number(group.sums.count), QString::number(group.sums.kontor),
+                         QString::number(group.sums.rkontor), QString::number(group.sums.tkontor)}),
+                    plain[g]);
                 QVariantList path = keys;
                 path << group.key;
-                const QStringList nextConds =
-                    plainConds + QStringList{plainKeys[level] + " IS ?"};
+                const QStringList nextConds = plainConds + QStringList{plainKeys[level] + " IS ?"};
                 if (level + 1 < groupColumns.size()) {
                     check(path, nextConds);
                     continue;
@@ -409,8 +414,8 @@ void TestIslemlerList::walk_data() {
     using namespace TIslemCol;
     QTest::newRow("flat, by key") << QList<int>{} << int(ISIM) << TIslemlerFilter{} << 7;
     QTest::newRow("flat, a month by position")
-        << QList<int>{} << int(ISLEM_ID) << TIslemlerFilter{QDate(2024, 2, 1), QDate(2024, 3, 1), ""}
-        << 50;
+        << QList<int>{} << int(ISLEM_ID)
+        << TIslemlerFilter{QDate(2024, 2, 1), QDate(2024, 3, 1), ""} << 50;
     QTest::newRow("grouped by name and payment")
         << QList<int>{ISIM, PESIN_ODEME} << int(KONTOR) << TIslemlerFilter{{}, {}, "a"} << 9;
 }
@@ -443,7 +448,8 @@ void TestIslemlerList::walk() {
     QStringList order;
     for (int c : groupColumns)
         order << (c == TIslemCol::PESIN_ODEME ? QString("ifnull(PESIN_ODEME, 0)") : columns()[c]);
-    order << columns()[sortColumn] + " DESC" << "ISLEM_ID DESC";
+    order << columns()[sortColumn] + " DESC"
+          << "ISLEM_ID DESC";
     const QList<qint64> expected = f.plainIds(where, values, order.join(", "));
 
     QList<qint64> walked;
@@ -497,15 +503,24 @@ void TestIslemlerList::queryPlansUseIndexes_data() {
     QTest::addColumn<QString>("what");
     QTest::addColumn<QString>("index");  // searched or walked by some statement
     QTest::addColumn<QString>("range");  // a step searches this range
-    QTest::newRow("name filter") << "name" << "ISLEMLER_ISIM_ARAMA"
+    QTest::newRow("name filter") << "name"
+                                 << "ISLEMLER_ISIM_ARAMA"
                                  << "(ISIM_ARAMA>? AND ISIM_ARAMA<?)";
-    QTest::newRow("date filter") << "date" << "ISLEMLER_TARIH_TOPLAM"
+    QTest::newRow("date filter") << "date"
+                                 << "ISLEMLER_TARIH_TOPLAM"
                                  << "(YUKLENME_TS>? AND YUKLENME_TS<?)";
-    QTest::newRow("date filter, by date") << "date by date" << "ISLEMLER_TARIH_TOPLAM"
+    QTest::newRow("date filter, by date") << "date by date"
+                                          << "ISLEMLER_TARIH_TOPLAM"
                                           << "(YUKLENME_TS>? AND YUKLENME_TS<?)";
-    QTest::newRow("default order") << "default" << "INTEGER PRIMARY KEY" << "(rowid>?)";
-    QTest::newRow("by name") << "by name" << "ISLEMLER_ISIM_TOPLAM" << "(ISIM>?)";
-    QTest::newRow("groups by name") << "group name" << "ISLEMLER_ISIM_TOPLAM" << "(ISIM=?)";
+    QTest::newRow("default order") << "default"
+                                   << "INTEGER PRIMARY KEY"
+                                   << "(rowid>?)";
+    QTest::newRow("by name") << "by name"
+                             << "ISLEMLER_ISIM_TOPLAM"
+                             << "(ISIM>?)";
+    QTest::newRow("groups by name") << "group name"
+                                    << "ISLEMLER_ISIM_TOPLAM"
+                                    << "(ISIM=?)";
 }
 
 void TestIslemlerList::queryPlansUseIndexes() {
@@ -552,10 +567,11 @@ void TestIslemlerList::queryPlansUseIndexes() {
                              sql.contains("ORDER BY ISLEM_ID"),
                          qPrintable(text));
             else
-                QVERIFY2(step.startsWith("SEARCH ISLEMLER USING ") ||
-                             step.startsWith("SCAN ISLEMLER USING COVERING INDEX ") ||
-                             (step.startsWith("SCAN ISLEMLER USING INDEX ") && sql.contains("LIMIT")),
-                         qPrintable(text));
+                QVERIFY2(
+                    step.startsWith("SEARCH ISLEMLER USING ") ||
+                        step.startsWith("SCAN ISLEMLER USING COVERING INDEX ") ||
+                        (step.startsWith("SCAN ISLEMLER USING INDEX ") && sql.contains("LIMIT")),
+                    qPrintable(text));
         }
     }
     // The filter or the order is an index range.
@@ -606,7 +622,8 @@ void TestIslemlerList::migration3FromVersion2() {
     auto everyRow = [&] {
         QStringList out;
         for (const char* t : {"ABONE", "KULLANICILAR", "ORVEXA_QUERIES", "ISLEM_BEKLEYEN"})
-            for (const QStringList& r : f.plainRows(QString("SELECT * FROM %1 ORDER BY rowid").arg(t)))
+            for (const QStringList& r :
+                 f.plainRows(QString("SELECT * FROM %1 ORDER BY rowid").arg(t)))
                 out << QString(t) + ": " + r.join('|');
         for (const QStringList& r : f.plainRows("SELECT ISLEM_ID, " + IslemlerColumns().join(", ") +
                                                 " FROM ISLEMLER ORDER BY ISLEM_ID"))
@@ -626,10 +643,11 @@ void TestIslemlerList::migration3FromVersion2() {
     for (const QStringList& r : f.plainRows("SELECT ISIM, ISIM_ARAMA FROM ISLEMLER"))
         QCOMPARE(r[1], r[0] == "<null>" ? QString() : TestFold(r[0]));
     QCOMPARE(f.rawValue("SELECT count(*) FROM ISLEMLER WHERE ISIM_ARAMA IS NULL").toInt(), 0);
-    QCOMPARE(f.rawValue("SELECT group_concat(name) FROM (SELECT name FROM sqlite_master WHERE "
-                        "type = 'index' AND tbl_name = 'ISLEMLER' AND sql IS NOT NULL ORDER BY name)")
-                 .toString(),
-             QString("ISLEMLER_ISIM_ARAMA,ISLEMLER_ISIM_TOPLAM,ISLEMLER_TARIH_TOPLAM"));
+    QCOMPARE(
+        f.rawValue("SELECT group_concat(name) FROM (SELECT name FROM sqlite_master WHERE "
+                   "type = 'index' AND tbl_name = 'ISLEMLER' AND sql IS NOT NULL ORDER BY name)")
+            .toString(),
+        QString("ISLEMLER_ISIM_ARAMA,ISLEMLER_ISIM_TOPLAM,ISLEMLER_TARIH_TOPLAM"));
 
     // The stock shell checks, copies and writes the migrated file.
     const QString shell = QStandardPaths::findExecutable("sqlite3");
@@ -663,9 +681,12 @@ void TestIslemlerList::newRowsGetFoldedName_data() {
     QTest::addColumn<QString>("isim");
     QTest::addColumn<QString>("folded");
     for (const char* how : {"AppendIslem", "CompletePending"}) {
-        QTest::addRow("%s, Turkish capitals", how) << how << "ÇAĞLAR IŞIK" << "çağlar işik";
-        QTest::addRow("%s, dotted İ", how) << how << "İsmail İnce" << "ismail ince";
-        QTest::addRow("%s, no name", how) << how << "" << "";
+        QTest::addRow("%s, Turkish capitals", how) << how << "ÇAĞLAR IŞIK"
+                                                   << "çağlar işik";
+        QTest::addRow("%s, dotted İ", how) << how << "İsmail İnce"
+                                           << "ismail ince";
+        QTest::addRow("%s, no name", how) << how << ""
+                                          << "";
     }
 }
 

@@ -313,8 +313,9 @@ void TestJournal::versions_data() {
     const int v = SchemaVersion();
     QTest::newRow("current") << v << v << "";
     QTest::newRow("next") << v << v + 1
-                          << QString("newer version of the program: it is at database version "
-                                     "%1, this program knows versions up to %2")
+                          << QString(
+                                 "newer version of the program: it is at database version "
+                                 "%1, this program knows versions up to %2")
                                  .arg(v + 1)
                                  .arg(v);
     QTest::newRow("far ahead") << v << 1000 << "at database version 1000";
@@ -355,15 +356,15 @@ void TestJournal::failedMigrationLeavesOldVersion_data() {
         << "Other"
         << "up to version 2 failed: table ISLEM_BEKLEYEN already exists";
     // Migration 2 has run and a further step fails after a write of its own.
-    QTest::newRow("later step fails") << "step"
-                                      << "Other"
-                                      << QString("up to version %1 failed: step refused")
-                                             .arg(SchemaVersion() + 1);
+    QTest::newRow("later step fails")
+        << "step"
+        << "Other" << QString("up to version %1 failed: step refused").arg(SchemaVersion() + 1);
     // Another program holds the file: the migration cannot start.
     QTest::newRow("file locked") << "locked"
                                  << "Busy"
-                                 << QString("up to version %1 failed: another program is "
-                                            "using the database file")
+                                 << QString(
+                                        "up to version %1 failed: another program is "
+                                        "using the database file")
                                         .arg(SchemaVersion());
 }
 

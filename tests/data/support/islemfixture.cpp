@@ -50,11 +50,26 @@ qint64 IslemFixture::insert(const QVariantMap& row) {
 
 void IslemFixture::insertRandom(int n, quint32 seed) {
     QRandomGenerator rnd(seed);
-    const QVariantList names = {"Çağlar Işık", "ÇAĞLAR IŞIK", "çağla Öz", "Işık Ünal", "IŞIK Ahmet",
-                                "İsmail Kaya", "ismail kaya", "ıhlamur Ayşe", "Ilgaz Çelik",
-                                "Ayşe Yılmaz", "AYŞE YILMAZ", "Ali Şahin", "Ömer Güneş",
-                                "Ümran Doğan", "Zeynep Koç", "O'Brien", "%50 Kampanya", "A_B Ltd",
-                                "", QVariant(QMetaType::fromType<QString>())};
+    const QVariantList names = {"Çağlar Işık",
+                                "ÇAĞLAR IŞIK",
+                                "çağla Öz",
+                                "Işık Ünal",
+                                "IŞIK Ahmet",
+                                "İsmail Kaya",
+                                "ismail kaya",
+                                "ıhlamur Ayşe",
+                                "Ilgaz Çelik",
+                                "Ayşe Yılmaz",
+                                "AYŞE YILMAZ",
+                                "Ali Şahin",
+                                "Ömer Güneş",
+                                "Ümran Doğan",
+                                "Zeynep Koç",
+                                "O'Brien",
+                                "%50 Kampanya",
+                                "A_B Ltd",
+                                "",
+                                QVariant(QMetaType::fromType<QString>())};
     const QVariantList nullInt = {QVariant(QMetaType::fromType<int>())};
     QSqlDatabase db = raw();
     db.transaction();
@@ -64,14 +79,14 @@ void IslemFixture::insertRandom(int n, quint32 seed) {
         const QVariant ts =
             rnd.bounded(50) == 0
                 ? QVariant(QMetaType::fromType<QString>())
-                : QVariant(IslemTimestampText(QDateTime(QDate(2024, 1, 1).addDays(slot / 3),
-                                                        QTime(slot % 3 * 8, 0, 0))));
+                : QVariant(IslemTimestampText(
+                      QDateTime(QDate(2024, 1, 1).addDays(slot / 3), QTime(slot % 3 * 8, 0, 0))));
         auto pickInt = [&](std::initializer_list<int> values, bool mayBeNull) {
             if (mayBeNull && rnd.bounded(10) == 0) return QVariant(QMetaType::fromType<int>());
             return QVariant(*(values.begin() + rnd.bounded(int(values.size()))));
         };
-        const QVariant tel2 =
-            rnd.bounded(2) ? QVariant(QMetaType::fromType<QString>()) : QVariant("(0532) 111 22 33");
+        const QVariant tel2 = rnd.bounded(2) ? QVariant(QMetaType::fromType<QString>())
+                                             : QVariant("(0532) 111 22 33");
         insert({{"ISIM", names[rnd.bounded(int(names.size()))]},
                 {"ADRES", QString("Çınar Sok. %1\nİzmir").arg(rnd.bounded(9))},
                 {"TEL2", tel2},
@@ -104,7 +119,8 @@ QList<qint64> IslemFixture::plainIds(const QString& where, const QVariantList& v
 
 QList<QStringList> IslemFixture::plainRows(const QString& sql, const QVariantList& values) {
     QSqlQuery q(raw());
-    if (!q.prepare(sql)) qFatal("prepare %s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
+    if (!q.prepare(sql))
+        qFatal("prepare %s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
     for (const QVariant& v : values) q.addBindValue(v);
     if (!q.exec()) qFatal("exec %s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
     QList<QStringList> rows;

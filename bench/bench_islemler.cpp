@@ -90,10 +90,15 @@ QPair<double, double> memoryMb() {
 }
 
 void line(const char* what, Timing ours, Timing stock, const char* goal) {
-    std::printf(
-        "  %-40s ours %8.1f ms (cpu %7.1f) | stock %9.1f ms (cpu %8.1f) | stock/ours %7.1f  %s\n",
-        what, ours.wall, ours.cpu, stock.wall, stock.cpu,
-        ours.wall > 0 ? stock.wall / ours.wall : 0.0, goal);
+    if (stock.wall == 0 && stock.cpu == 0)  // not measured for the stock approach
+        std::printf(
+            "  %-40s ours %8.1f ms (cpu %7.1f) | stock        -                           %s\n",
+            what, ours.wall, ours.cpu, goal);
+    else
+        std::printf(
+            "  %-40s ours %8.1f ms (cpu %7.1f) | stock %9.1f ms (cpu %8.1f) | stock/ours "
+            "%7.1f  %s\n",
+            what, ours.wall, ours.cpu, stock.wall, stock.cpu, stock.wall / ours.wall, goal);
     std::fflush(stdout);
 }
 

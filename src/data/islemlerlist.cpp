@@ -17,6 +17,9 @@ namespace {
 constexpr int kPageRows = 128;
 constexpr int kCachedPages = 8;
 constexpr int kCachedGroups = 16;
+// From this many rows of a period on, the default order walks the primary key
+// rather than writing the row numbers out.
+constexpr qint64 kWalkedPeriodRows = 20000;
 // Keys of page boundaries kept for jumps; they are only short cuts.
 constexpr std::size_t kMaxKeys = 4096;
 
@@ -248,14 +251,20 @@ class TIslemlerList::Private::Pager {
     // `where`: the rows; `byKey`: an index gives the order for them;
     // `groupColumns`: groups that lead the order (keys ascending), then the
     // sort column and ISLEM_ID.
-    Pager(Private& d, Cond where, bool byKey, QList<int> groupColumns = {})
+    // `count`: the number of rows when known already.
+    Pager(Private& d, Cond where, bool byKey, QList<int> groupColumns = {}, qint64 count = -1)
         : d_(d),
           where_(std::move(where)),
           sortColumn_(d.sortColumn),
           descending_(d.descending),
           groupColumns_(std::move(groupColumns)),
           byKey_(byKey && groupColumns_.isEmpty()),
-          generation_(d.generation) {}
+          generation_(d.generation) {
+        if (count >= 0 && byKey_ && sortColumn_ == TIslemCol::ISLEM_ID) {
+            segments_.push_back({where_, false, 0, count, {}});
+            count_ = count;
+        }
+    }
 
     ~Pager() {
         if (setId_ == 0 || generation_ != d_.con.generation() || !d_.con.isOpen()) return;
@@ -543,6 +552,32 @@ TIslemlerList::Private::Pager& TIslemlerList::Private::flatPager() {
                            sortColumn == TIslemCol::YUKLENME_TS || sortColumn == TIslemCol::ISIM;
         const bool byKey = keyed && filter.isimPrefix.isEmpty() &&
                            (!filter.hasPeriod() || sortColumn == TIslemCol::YUKLENME_TS);
+        if (!byKey && sortColumn == TIslemCol::ISLEM_ID && filter.isimPrefix.isEmpty()) {
+            // A period in ISLEM_ID order. Operations are numbered in time
+            // order, so a long period is mostly the numbers between its first
+            // and last: walk the primary key there, the period checked on each
+            // row ("+" keeps the time index out of it). The footer comes
+            // from the same reading of the period.
+            const Cond c = baseCond();
+            QSqlQuery q =
+                run(QStringLiteral("SELECT %1, min(ISLEM_ID), max(ISLEM_ID) FROM ISLEMLER")
+                            .arg(kSumsSql) +
+                        whereClause(c),
+                    c.values);
+            q.next();
+            sums = sumsAt(q, 0);
+            haveSums = true;
+            const qint64 count = sums.count;
+            const qint64 lo = q.value(5).toLongLong(), hi = q.value(6).toLongLong();
+            q.finish();
+            if (count >= kWalkedPeriodRows && count * 2 >= hi - lo + 1) {
+                Cond walked{QStringLiteral("+YUKLENME_TS >= ? AND +YUKLENME_TS < ? AND "
+                                           "ISLEM_ID >= ? AND ISLEM_ID <= ?"),
+                            {c.values[0], c.values[1], lo, hi}};
+                flat = std::make_unique<Pager>(*this, walked, true, QList<int>{}, count);
+                return *flat;
+            }
+        }
         flat = std::make_unique<Pager>(*this, baseCond(), byKey);
     }
     return *flat;
@@ -647,7 +682,7 @@ qint64 TIslemlerList::count() {
 }
 
 TIslemSums TIslemlerList::sums() {
-    d->db();
+    d->flatPager();  // over a long period it reads the sums with the count
     if (!d->haveSums) {
         const Cond c = d->baseCond();
         QSqlQuery q = d->run(

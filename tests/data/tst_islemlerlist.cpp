@@ -109,6 +109,8 @@ class TestIslemlerList : public QObject {
     void sumsAgainstPlainSql();
     void pagesAgainstLimitOffset_data();
     void pagesAgainstLimitOffset();
+    void longPeriodInNumberOrder_data();
+    void longPeriodInNumberOrder();
     void groupsAgainstPlainSql_data();
     void groupsAgainstPlainSql();
     void walk_data();
@@ -319,6 +321,44 @@ void TestIslemlerList::pagesAgainstLimitOffset() {
 }
 
 // ---------------------------------------------------------------------------
+
+void TestIslemlerList::longPeriodInNumberOrder_data() {
+    QTest::addColumn<bool>("numberedInTime");
+    QTest::addColumn<bool>("walksKey");
+    QTest::newRow("numbered in time order: the key walked") << true << true;
+    QTest::newRow("numbers out of time order: row numbers written") << false << false;
+}
+
+void TestIslemlerList::longPeriodInNumberOrder() {
+    QFETCH(bool, numberedInTime);
+    QFETCH(bool, walksKey);
+    IslemFixture f;
+    // 50,000 rows ten minutes apart; out of order, the times are shuffled.
+    exec(f.raw(), QString("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE "
+                          "x < 50000) INSERT INTO ISLEMLER (ISIM, KONTOR, YUKLENME_TS) SELECT 'A', "
+                          "x % 5, strftime('%Y-%m-%dT%H:%M:%S.000', 1700000000 + %1 * 600, "
+                          "'unixepoch') FROM c")
+                      .arg(numberedInTime ? "x" : "(x * 7919) % 50000"));
+    TDbConnection con("list", f.path());
+    TIslemlerList list(con);
+    list.open();
+    QStringList statements;
+    list.setStatementObserver([&](const QString& sql, const QVariantList&) { statements << sql; });
+    // Nearly half the rows: out of time order they spread over all numbers.
+    const TIslemlerFilter period{QDate(2024, 1, 1), QDate(2024, 6, 5), ""};
+    list.setFilter(period);
+    QVariantList values;
+    const QList<qint64> expected = f.plainIds(plainWhere(period, &values), values, "ISLEM_ID");
+    const qint64 n = expected.size();
+    QVERIFY(n > 20000);
+    QCOMPARE(list.count(), n);
+    for (const auto& [first, count] : QList<QPair<qint64, int>>{
+             {0, 50}, {n - 10, 10}, {n / 2, 130}, {n - 300, 100}, {1000, 1}, {n / 3, 20}})
+        QCOMPARE(idsOf(list.rows(first, count)), expected.mid(first, count));
+    QCOMPARE(!statements.filter("+YUKLENME_TS").isEmpty(), walksKey);
+    QCOMPARE(statements.filter("temp.ISLEM_SIRA").isEmpty(), walksKey);
+    QCOMPARE(list.sums().count, n);
+}
 
 void TestIslemlerList::groupsAgainstPlainSql_data() {
     QTest::addColumn<QList<int>>("groupColumns");

@@ -137,8 +137,20 @@ void requireTables(QSqlDatabase& db, const QString& path, const QStringList& nam
                      missing.join(QStringLiteral(", "))));
 }
 
-// ORVEXA_FOLD(text): the text in lower case with the Turkish i's made one
-// letter (I, İ, ı and i all become i), so that a look-up by name finds
+}  // namespace
+
+QString FoldIsim(const QString& text) {
+    // İ first: its full lower case would leave a combining dot behind.
+    QString folded = text;
+    folded.replace(QChar(0x0130), QLatin1Char('i'));
+    folded = folded.toLower();
+    folded.replace(QChar(0x0131), QLatin1Char('i'));
+    return folded;
+}
+
+namespace {
+
+// ORVEXA_FOLD(text): FoldIsim in SQL, so that a look-up by name finds
 // "Çelik" for "ÇELİK" or "çelik", and "Işık" for "ışık" or "ISIK".
 void foldFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
     if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
@@ -146,16 +158,14 @@ void foldFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
         return;
     }
     const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
-    QString folded = QString::fromUtf8(text, sqlite3_value_bytes(argv[0]));
-    // İ first: its full lower case would leave a combining dot behind.
-    folded.replace(QChar(0x0130), QLatin1Char('i'));
-    folded = folded.toLower();
-    folded.replace(QChar(0x0131), QLatin1Char('i'));
-    const QByteArray utf8 = folded.toUtf8();
+    const QByteArray utf8 =
+        FoldIsim(QString::fromUtf8(text, sqlite3_value_bytes(argv[0]))).toUtf8();
     sqlite3_result_text(ctx, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT);
 }
 
-void registerFunctions(QSqlDatabase& db, const QString& path) {
+}  // namespace
+
+void RegisterDatabaseFunctions(QSqlDatabase& db, const QString& path) {
     const QVariant handle = db.driver()->handle();
     sqlite3* h = nullptr;
     if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
@@ -166,7 +176,6 @@ void registerFunctions(QSqlDatabase& db, const QString& path) {
         throw DatabaseError(
             QStringLiteral("The database file \"%1\" cannot be searched by name.").arg(path));
 }
-}  // namespace
 
 void TDbConnection::open() {
     if (isOpen()) return;
@@ -195,7 +204,7 @@ void TDbConnection::open() {
         runPragma(db, QStringLiteral("PRAGMA synchronous=FULL"), path);
         runPragma(db, QStringLiteral("PRAGMA foreign_keys=ON"), path);
         runPragma(db, QStringLiteral("PRAGMA busy_timeout=%1").arg(busyTimeoutMs_), path);
-        registerFunctions(db, path);
+        RegisterDatabaseFunctions(db, path);
         if (version < SchemaVersion()) MigrateDatabase(db, path);
         // The tables the migrations added.
         requireTables(db, path, {"ISLEM_BEKLEYEN"});

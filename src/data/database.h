@@ -28,6 +28,20 @@ inline constexpr char kQueryCatalogue[] = "ORVEXA_QUERIES";
 // (0..27), then BAKIYE and CARPAN.
 const QStringList& IslemlerColumns();
 
+// A name as look-ups compare it: lower case, with the Turkish i's made one
+// letter (I, İ, ı and i all become i). The SQL function ORVEXA_FOLD, registered
+// on every connection, is the same fold.
+QString FoldIsim(const QString& text);
+
+// ISLEMLER.ISIM_ARAMA, the folded name searched by prefix, as an SQL
+// expression over the row's ISIM: '' for a row without a name. Every row the
+// program writes gets it in the transaction that writes the row.
+inline constexpr char kIsimAramaSql[] = "ORVEXA_FOLD(ifnull(ISIM, ''))";
+
+// Registers ORVEXA_FOLD on an open connection; throws DatabaseError naming
+// `path`.
+void RegisterDatabaseFunctions(QSqlDatabase& db, const QString& path);
+
 // One operation row as spIslemEkle takes it: parameters 0..27 in order.
 struct IslemRow {
     QString ISIM;

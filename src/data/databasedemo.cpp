@@ -1,4 +1,5 @@
 #include <QSqlError>
+#include <QSqlQuery>
 #include <QUuid>
 #include <cmath>
 
@@ -124,6 +125,10 @@ void FillDemo(const QString& path, const QDateTime& now) {
             for (const QVariant& v : r.spIslemEkleParameters()) islemEkle.addParameter(v);
             islemEkle.execSQL();
         }
+        QSqlQuery fold(db);
+        check(fold.exec(QStringLiteral("UPDATE ISLEMLER SET ISIM_ARAMA = %1")
+                            .arg(QLatin1String(kIsimAramaSql))),
+              QStringLiteral("Filling the demo site failed"), fold.lastError());
         check(db.commit(), QStringLiteral("Filling the demo site failed"), db.lastError());
     } catch (...) {
         db.rollback();

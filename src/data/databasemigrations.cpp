@@ -69,9 +69,35 @@ void migration2(QSqlDatabase& db) {
         KWH REAL))");
 }
 
+// 3: the operations list. ISIM_ARAMA holds the folded name (kIsimAramaSql),
+// so that a name prefix is an index range; the program sets it on every row
+// it writes. The indexes carry the columns the list's sums read, so that
+// sums over a period, a name prefix or a name group never touch the table;
+// (YUKLENME_TS, ISLEM_ID) and (ISIM, ISLEM_ID) give the list's orders by key.
+// They take over from the single-column indexes on YUKLENME_TS and ISIM.
+// Nothing here calls a function of ours from the schema: the stock sqlite3
+// shell keeps reading and writing the file.
+void migration3(QSqlDatabase& db) {
+    RegisterDatabaseFunctions(db, db.databaseName());
+    run(db, "ALTER TABLE ISLEMLER ADD COLUMN ISIM_ARAMA TEXT");
+    run(db, (QByteArray("UPDATE ISLEMLER SET ISIM_ARAMA = ") + kIsimAramaSql).constData());
+    run(db, "DROP INDEX IF EXISTS ISLEMLER_YUKLENME_TS");
+    run(db, "DROP INDEX IF EXISTS ISLEMLER_ISIM");
+    run(db,
+        "CREATE INDEX ISLEMLER_TARIH_TOPLAM ON ISLEMLER "
+        "(YUKLENME_TS, ISLEM_ID, PESIN_ODEME, KONTOR, RKONTOR, TKONTOR)");
+    run(db,
+        "CREATE INDEX ISLEMLER_ISIM_TOPLAM ON ISLEMLER "
+        "(ISIM, ISLEM_ID, YUKLENME_TS, PESIN_ODEME, KONTOR, RKONTOR, TKONTOR)");
+    run(db,
+        "CREATE INDEX ISLEMLER_ISIM_ARAMA ON ISLEMLER "
+        "(ISIM_ARAMA, YUKLENME_TS, PESIN_ODEME, KONTOR, RKONTOR, TKONTOR)");
+}
+
 // Append the next migration here; its version is one more than the last.
 constexpr TMigration kMigrations[] = {
     {2, migration2},
+    {3, migration3},
 };
 
 constexpr bool consecutive() {

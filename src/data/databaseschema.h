@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <functional>
 
 #include "databasemigrations.h"
 
@@ -24,3 +25,22 @@ void FillDemo(const QString& path, const QDateTime& now = QDateTime::currentDate
 
 // Site name used by the demo operations.
 inline constexpr char kDemoSiteName[] = "Gül Bahçesi Sitesi";
+
+// A site of realistic size for trying the program at scale.
+struct TSiteSize {
+    qint64 operations = 1000000;
+    int subscribers = 100000;
+    int years = 6;      // the operations spread over this many years before `end`
+    quint32 seed = 1;   // the same seed gives the same site
+    QDateTime end;      // invalid: now
+};
+
+// Fills a database just made by CreateDatabase with a generated site:
+// subscribers with Turkish names (some in capitals), addresses on several
+// lines and unique meter numbers; operations over the years, loads and a
+// share of refunds, cash and card payments, several operators, with their
+// ISIM_ARAMA. One transaction: on failure the file keeps no generated row.
+// `progress` is told the operations written so far now and then. Throws
+// DatabaseError.
+void GenerateSite(const QString& path, const TSiteSize& size,
+                  const std::function<void(qint64 written)>& progress = {});

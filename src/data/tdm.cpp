@@ -15,11 +15,6 @@ static QString connectionName() {
     return gLiveModules == 0 ? QStringLiteral("adoCon") : QStringLiteral("adoCon-%1").arg(made);
 }
 
-void TIslemlerList::open() {
-    con_.open();
-    open_ = true;
-}
-
 TDM::TDM(QObject* parent, const QString& databasePath, std::unique_ptr<SerialPort> com)
     : QObject(parent),
       adoCon(connectionName(), databasePath.isEmpty() ? DatabasePath() : databasePath),
@@ -82,14 +77,31 @@ bool TDM::spAboneListeleSeriNoIleSorgulaAc(const QString& SeriNo) {
     return true;
 }
 
-int TDM::runIslemEkle(const IslemRow& row) {
+int TDM::runIslemEkle(const IslemRow& row, const QString& what) {
     spIslemEkle.clearParameters();
     for (const QVariant& v : row.spIslemEkleParameters()) spIslemEkle.addParameter(v);
-    return spIslemEkle.execSQL();
+    if (spIslemEkle.execSQL() != 1)
+        throw DatabaseError(QStringLiteral("%1 failed: spIslemEkle stored no row.").arg(what));
+    // The folded name, in the caller's transaction: no row is ever without it.
+    QSqlQuery q(adoCon.database());
+    if (!q.exec(QStringLiteral("UPDATE ISLEMLER SET ISIM_ARAMA = %1 WHERE ISLEM_ID = "
+                               "last_insert_rowid()")
+                    .arg(QLatin1String(kIsimAramaSql))) ||
+        q.numRowsAffected() != 1)
+        throw DatabaseError(QStringLiteral("%1 failed: %2").arg(what, q.lastError().text()),
+                            q.lastError());
+    q.exec(QStringLiteral("SELECT last_insert_rowid()"));
+    q.next();
+    const int islemId = q.value(0).toInt();
+    q.finish();
+    return islemId;
 }
 
 void TDM::AppendIslem(const IslemRow& row) {
-    runIslemEkle(row);
+    const QString what = QStringLiteral("Recording the operation");
+    TDbTransaction t(adoCon.database(), what);
+    runIslemEkle(row, what);
+    t.commit();
 }
 
 // ---------------------------------------------------------------------------
@@ -195,12 +207,7 @@ int TDM::CompletePending(qint64 id, const IslemRow& row) {
         throw DatabaseError(QStringLiteral("The pending operation %1 is settled already; it is not "
                                            "recorded again.")
                                 .arg(id));
-    if (runIslemEkle(row) != 1)
-        throw DatabaseError(QStringLiteral("%1 failed: spIslemEkle stored no row.").arg(what));
-    QSqlQuery q = runBound(db, QStringLiteral("SELECT last_insert_rowid()"), {}, what);
-    q.next();
-    const int islemId = q.value(0).toInt();
-    q.finish();
+    const int islemId = runIslemEkle(row, what);
     t.commit();
     return islemId;
 }

@@ -5,24 +5,10 @@
 #include <optional>
 
 #include "database.h"
+#include "islemlerlist.h"
 #include "journal.h"
 #include "receipt.h"
 #include "serialport.h"
-
-// The operations list over ISLEMLER. It never loads the whole table: the
-// operations window asks for the rows it shows, by key, through `database()`.
-class TIslemlerList {
-  public:
-    explicit TIslemlerList(TDbConnection& con) : con_(con) {}
-    void open();  // connects; throws DatabaseError
-    void close() { open_ = false; }
-    bool isOpen() const { return open_; }
-    QSqlDatabase database() { return con_.database(); }
-
-  private:
-    TDbConnection& con_;
-    bool open_ = false;
-};
 
 // The data module: one per run, created after the login. Owns the database
 // connection, the shared datasets and the serial port object.
@@ -52,8 +38,8 @@ class TDM : public QObject {
     // on the first row. Always true; throws DatabaseError.
     bool spAboneListeleSeriNoIleSorgulaAc(const QString& SeriNo);
     // Appends one operation row through spIslemEkle (parameters 0..27 by
-    // position, 28 null); throws DatabaseError. FindIslemlerMaxId then gives
-    // its number.
+    // position, 28 null) and sets its ISIM_ARAMA, in one transaction; throws
+    // DatabaseError. FindIslemlerMaxId then gives its number.
     void AppendIslem(const IslemRow& row);
 
     // The pending operations (ISLEM_BEKLEYEN). Before a card write:
@@ -87,6 +73,8 @@ class TDM : public QObject {
     TQueryDataSet spAboneListeleSeriNoIle;
     TQueryDataSet dsAboneBul;
     TQueryDataSet spIslemEkle;
+    // The operations list: opened by the operations window, closed when it
+    // closes.
     TIslemlerList dsIslemlerList;
     TQueryDataSet dsMAXISLEMID;
     TQueryDataSet dsAboneList;
@@ -98,6 +86,7 @@ class TDM : public QObject {
 
   private:
     std::optional<DatabaseError> aboneEkleError_;
-    // Runs spIslemEkle with the row; the number of rows it stored.
-    int runIslemEkle(const IslemRow& row);
+    // Runs spIslemEkle with the row and sets its ISIM_ARAMA, in the
+    // transaction the caller holds; returns the new ISLEM_ID.
+    int runIslemEkle(const IslemRow& row, const QString& what);
 };

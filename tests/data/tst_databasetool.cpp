@@ -50,6 +50,7 @@ class TestDatabaseTool : public QObject {
     void badArguments_data();
     void badArguments();
     void demo();
+    void generate();
 };
 
 void TestDatabaseTool::initTestCase() {
@@ -206,6 +207,45 @@ void TestDatabaseTool::demo() {
         QCOMPARE(dm.dsAboneBul.fieldByName("ISIM"), ops.value(i, "ISIM"));
     }
     QCOMPARE(refunds, 1);
+}
+
+void TestDatabaseTool::generate() {
+    DbFixture f(false);
+    const Run r = runTool({"generate", f.path(), "--operations", "3000", "--subscribers", "200",
+                           "--years", "2", "--seed", "4"});
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    QVERIFY(r.out.contains("3000 operations of 200 subscribers"));
+    TDM dm(nullptr, f.path());
+    dm.CheckConnection();
+    QVERIFY(TKullanicilar(dm.adoCon).CheckSifre("Yönetici", "1234"));
+    auto value = [&](const QString& sql) { return f.rawValue(sql); };
+    QCOMPARE(value("SELECT count(*) FROM ABONE").toInt(), 200);
+    QCOMPARE(value("SELECT count(DISTINCT SAYAC_NO) FROM ABONE").toInt(), 200);
+    QCOMPARE(value("SELECT count(*) FROM ISLEMLER").toInt(), 3000);
+    QCOMPARE(value("SELECT count(*) FROM ISLEMLER WHERE ISIM_ARAMA IS NULL").toInt(), 0);
+    // Numbered in time order over the two years, every operation a subscriber's.
+    QCOMPARE(value("SELECT count(*) FROM ISLEMLER a JOIN ISLEMLER b ON b.ISLEM_ID = a.ISLEM_ID + 1 "
+                   "WHERE b.YUKLENME_TS < a.YUKLENME_TS")
+                 .toInt(),
+             0);
+    QVERIFY(value("SELECT julianday(max(YUKLENME_TS)) - julianday(min(YUKLENME_TS)) FROM ISLEMLER")
+                .toDouble() > 700);
+    QCOMPARE(value("SELECT count(*) FROM ISLEMLER i LEFT JOIN ABONE a ON a.SAYAC_NO = "
+                   "printf('%08d', i.SAYAC_NO) AND a.ISIM = i.ISIM WHERE a.ID IS NULL")
+                 .toInt(),
+             0);
+    // Refunds, both payment kinds, several operators, names with Turkish letters.
+    const int refunds =
+        value("SELECT count(*) FROM ISLEMLER WHERE RKONTOR > 0 AND KONTOR = 0 AND TKONTOR < 0")
+            .toInt();
+    QVERIFY2(refunds > 30 && refunds < 300, qPrintable(QString::number(refunds)));
+    const int cash = value("SELECT count(*) FROM ISLEMLER WHERE PESIN_ODEME = 1").toInt();
+    QVERIFY2(cash > 1500 && cash < 2700, qPrintable(QString::number(cash)));
+    QVERIFY(value("SELECT count(DISTINCT OPERATOR) FROM ISLEMLER").toInt() >= 3);
+    const QString names = value("SELECT group_concat(ISIM) FROM ABONE").toString();
+    for (QChar c : QString("çğıİöşüÇŞI")) QVERIFY2(names.contains(c), qPrintable(QString(c)));
+    QVERIFY(value("SELECT count(*) FROM ABONE WHERE ADRES LIKE '%' || char(10) || '%'").toInt() ==
+            200);
 }
 
 QTEST_GUILESS_MAIN(TestDatabaseTool)

@@ -86,12 +86,16 @@ void makeVersion1File(DbFixture& f) {
     for (int n = 1; n <= 2; ++n) exec(db, islemEkle, SampleIslem(n).spIslemEkleParameters());
 }
 
-// Every row of the version-1 tables, with the storage class of each value.
+// Every row of the version-1 tables in their version-1 columns, with the
+// storage class of each value.
 QStringList rows(QSqlDatabase db) {
     QStringList out;
     for (const QString& t : kVersion1Tables) {
         QSqlQuery q(db);
-        if (!q.exec("SELECT * FROM " + t + " ORDER BY rowid")) return {q.lastError().text()};
+        const QString columns =
+            t == "ISLEMLER" ? "ISLEM_ID, " + IslemlerColumns().join(", ") : QString("*");
+        if (!q.exec("SELECT " + columns + " FROM " + t + " ORDER BY rowid"))
+            return {q.lastError().text()};
         while (q.next()) {
             QStringList row{t};
             for (int c = 0; c < q.record().count(); ++c)
@@ -274,7 +278,6 @@ void TestJournal::migratesVersion1File() {
         id = dm.BeginPending(samplePending());
     }
     QCOMPARE(userVersion(f), SchemaVersion());
-    QCOMPARE(SchemaVersion(), 2);
     QCOMPARE(rows(f.raw()), before);
 
     // Opened again: nothing is migrated twice, the entry made since stays.
@@ -282,7 +285,7 @@ void TestJournal::migratesVersion1File() {
     const QList<TPendingIslem> pending = dm.PendingIslemler();
     QCOMPARE(pending.size(), 1);
     QCOMPARE(pending[0].id, id);
-    QCOMPARE(userVersion(f), 2);
+    QCOMPARE(userVersion(f), SchemaVersion());
     QCOMPARE(rows(f.raw()), before);
 }
 
@@ -306,11 +309,16 @@ void TestJournal::versions_data() {
 
     QTest::newRow("version 1") << 1 << 1 << "";
     QTest::newRow("version lost") << 1 << 0 << "";
-    QTest::newRow("current") << 2 << 2 << "";
-    QTest::newRow("next") << 2 << 3
-                          << "newer version of the program: it is at database version 3, this "
-                             "program knows versions up to 2";
-    QTest::newRow("far ahead") << 2 << 1000 << "at database version 1000";
+    QTest::newRow("version 2") << 2 << 2 << "";
+    const int v = SchemaVersion();
+    QTest::newRow("current") << v << v << "";
+    QTest::newRow("next") << v << v + 1
+                          << QString(
+                                 "newer version of the program: it is at database version "
+                                 "%1, this program knows versions up to %2")
+                                 .arg(v + 1)
+                                 .arg(v);
+    QTest::newRow("far ahead") << v << 1000 << "at database version 1000";
 }
 
 void TestJournal::versions() {
@@ -348,14 +356,16 @@ void TestJournal::failedMigrationLeavesOldVersion_data() {
         << "Other"
         << "up to version 2 failed: table ISLEM_BEKLEYEN already exists";
     // Migration 2 has run and a further step fails after a write of its own.
-    QTest::newRow("later step fails") << "step"
-                                      << "Other"
-                                      << "up to version 3 failed: step refused";
+    QTest::newRow("later step fails")
+        << "step"
+        << "Other" << QString("up to version %1 failed: step refused").arg(SchemaVersion() + 1);
     // Another program holds the file: the migration cannot start.
     QTest::newRow("file locked") << "locked"
                                  << "Busy"
-                                 << "up to version 2 failed: another program is using the "
-                                    "database file";
+                                 << QString(
+                                        "up to version %1 failed: another program is "
+                                        "using the database file")
+                                        .arg(SchemaVersion());
 }
 
 void TestJournal::failedMigrationLeavesOldVersion() {
@@ -414,7 +424,7 @@ void TestJournal::crashDuringMigrationLeavesOldVersion() {
     // The program then migrates it as any version-1 file.
     TDM dm(nullptr, f.path());
     dm.CheckConnection();
-    QCOMPARE(userVersion(f), 2);
+    QCOMPARE(userVersion(f), SchemaVersion());
     QCOMPARE(rows(f.raw()), before);
 }
 
@@ -445,7 +455,7 @@ void TestJournal::stockShellUsesMigratedFile() {
                     "SELECT count(*) FROM ISLEMLER"});
     p.waitForFinished(60000);
     QCOMPARE(QString::fromUtf8(p.readAll()).split('\n', Qt::SkipEmptyParts),
-             QStringList({"2", "1", "3"}));
+             QStringList({QString::number(SchemaVersion()), "1", "3"}));
 }
 
 void TestJournal::pendingRoundTrip_data() {

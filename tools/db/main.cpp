@@ -1,4 +1,5 @@
-// orvexa-db: the administrator's tool that creates the database file.
+// orvexa-db: the administrator's tool that creates the database file, also
+// as a demo site or a generated site of realistic size.
 #include <termios.h>
 #include <unistd.h>
 
@@ -32,6 +33,10 @@ void usage() {
              "  orvexa-db demo [PATH]\n"
              "      creates a demo site: subscribers, operations, operators \"Demo\" "
              "(password \"demo\") and \"Yönetici\" (password \"1234\")\n"
+             "  orvexa-db generate [PATH] [--operations N] [--subscribers N] [--years N] "
+             "[--seed N]\n"
+             "      creates a site of realistic size (1000000 operations of 100000 subscribers "
+             "over 6 years unless told), operator \"Yönetici\" (password \"1234\")\n"
              "PATH defaults to orvexa.mdb beside this tool. An existing file is never "
              "touched.\n";
     err().flush();
@@ -74,9 +79,24 @@ int main(int argc, char** argv) {
     const QString command = args.takeFirst();
     QString path, name, password;
     bool haveName = false, havePassword = false;
+    TSiteSize size;
     for (int i = 0; i < args.size(); ++i) {
         const QString& a = args[i];
-        if (command == "init" && (a == "--operator" || a == "--password")) {
+        if (command == "generate" &&
+            (a == "--operations" || a == "--subscribers" || a == "--years" || a == "--seed")) {
+            bool ok = false;
+            const qint64 v = i + 1 < args.size() ? args[i + 1].toLongLong(&ok) : 0;
+            if (!ok || v < (a == "--operations" ? 0 : 1) || v > 100000000) {
+                err() << "orvexa-db: " << a << " needs a number.\n";
+                usage();
+                return kUsage;
+            }
+            ++i;
+            if (a == "--operations") size.operations = v;
+            if (a == "--subscribers") size.subscribers = int(v);
+            if (a == "--years") size.years = int(v);
+            if (a == "--seed") size.seed = quint32(v);
+        } else if (command == "init" && (a == "--operator" || a == "--password")) {
             if (i + 1 >= args.size()) {
                 err() << "orvexa-db: " << a << " needs a value.\n";
                 usage();
@@ -92,7 +112,7 @@ int main(int argc, char** argv) {
             return kUsage;
         }
     }
-    if (command != "init" && command != "demo") {
+    if (command != "init" && command != "demo" && command != "generate") {
         err() << "orvexa-db: unknown command \"" << command << "\".\n";
         usage();
         return kUsage;
@@ -118,6 +138,20 @@ int main(int argc, char** argv) {
             CreateDatabase(path, name.trimmed(), password);
             out() << "Created " << QDir::toNativeSeparators(path) << " with the operator \""
                   << name.trimmed() << "\".\n";
+        } else if (command == "generate") {
+            CreateDatabase(path, QStringLiteral("Yönetici"), QStringLiteral("1234"));
+            try {
+                GenerateSite(path, size, [](qint64 written) {
+                    err() << written << " operations\r";
+                    err().flush();
+                });
+            } catch (...) {
+                RemoveDatabaseFiles(path);
+                throw;
+            }
+            out() << "Created the site " << QDir::toNativeSeparators(path) << " with "
+                  << size.operations << " operations of " << size.subscribers
+                  << " subscribers (operator \"Yönetici\" / \"1234\").\n";
         } else {
             CreateDatabase(path, QStringLiteral("Yönetici"), QStringLiteral("1234"));
             try {

@@ -12,6 +12,8 @@
 #include "appsettings.h"
 #include "bekleyenform.h"
 #include "comportform.h"
+#include "databasetexts.h"
+#include "islemlerform.h"
 #include "kullanicilarform.h"
 #include "link.h"
 #include "okuform.h"
@@ -169,6 +171,8 @@ void TMainForm::openForm() {
     try {
         Form form(dm_, this);
         form.exec();
+    } catch (const DatabaseError& e) {
+        ShowMessage(this, Prompts::Kind::Error, DatabaseFailureText(e));
     } catch (const std::exception& e) {
         ShowMessage(this, Prompts::Kind::Error, QString::fromStdString(e.what()));
     }
@@ -178,8 +182,9 @@ void TMainForm::cxButton1Click() {
     openForm<TAboneForm>();
 }
 
-// The operations window opens here when it is built.
-void TMainForm::cxButton3Click() {}
+void TMainForm::cxButton3Click() {
+    openForm<TIslemlerForm>();
+}
 
 void TMainForm::cxButton2Click() {
     openForm<TYukleForm>();

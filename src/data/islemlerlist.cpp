@@ -205,6 +205,7 @@ struct TIslemlerList::Private {
 
     class Pager;
     std::unique_ptr<Pager> flat;
+    std::unique_ptr<Pager> displayed;  // grouped order, groups expanded
     QHash<QString, std::shared_ptr<Pager>> groupPagers;
     QStringList groupLru;  // most recent first
     bool haveSums = false;
@@ -538,6 +539,7 @@ class TIslemlerList::Private::Pager {
 
 void TIslemlerList::Private::dropState() {
     flat.reset();
+    displayed.reset();
     groupPagers.clear();
     groupLru.clear();
     haveSums = false;
@@ -728,6 +730,20 @@ QList<TIslemRecord> TIslemlerList::groupRows(const QVariantList& keys, qint64 fi
 
 TIslemRecord TIslemlerList::groupRow(const QVariantList& keys, qint64 index) {
     return d->groupPager(keys)->row(index);
+}
+
+qint64 TIslemlerList::displayedCount() {
+    if (d->groupColumns.isEmpty()) return count();
+    d->db();
+    if (!d->displayed)
+        d->displayed = std::make_unique<Private::Pager>(*d, d->baseCond(), false, d->groupColumns);
+    return d->displayed->count();
+}
+
+TIslemRecord TIslemlerList::displayedRow(qint64 index) {
+    if (d->groupColumns.isEmpty()) return row(index);
+    displayedCount();
+    return d->displayed->row(index);
 }
 
 bool TIslemlerList::walk(const TIslemlerWalk& w) {

@@ -155,6 +155,12 @@ class TIslemlerList {
     QList<TIslemRecord> groupRows(const QVariantList& keys, qint64 first, int n);
     TIslemRecord groupRow(const QVariantList& keys, qint64 index);
 
+    // The rows as the grid shows them with every group expanded: grouped,
+    // the rows of each group in group key order (as walk() gives them);
+    // otherwise the list's own rows. For reports that read by row number.
+    qint64 displayedCount();
+    TIslemRecord displayedRow(qint64 index);
+
     // Every filtered row in display order, grouped or not, fetched in chunks
     // of walk.chunk; returns false when walk.row stopped it.
     bool walk(const TIslemlerWalk& walk);

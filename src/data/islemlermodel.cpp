@@ -1,5 +1,6 @@
 #include "islemlermodel.h"
 
+#include <QFont>
 #include <QLocale>
 #include <QMetaObject>
 #include <QRegularExpression>
@@ -60,10 +61,9 @@ void TIslemlerModel::sort(int column, Qt::SortOrder order) {
 void TIslemlerModel::failed(const DatabaseError& e) const {
     if (reported_) return;
     reported_ = true;
-    const QString text = e.text();
     QMetaObject::invokeMethod(
         const_cast<TIslemlerModel*>(this),
-        [this, text] { emit const_cast<TIslemlerModel*>(this)->databaseError(text); },
+        [this, e] { emit const_cast<TIslemlerModel*>(this)->databaseError(e); },
         Qt::QueuedConnection);
 }
 
@@ -204,6 +204,10 @@ QString TIslemlerModel::displayText(int column, const QVariant& value) {
     }
 }
 
+QString TIslemlerModel::groupText(int column, const QVariant& key, qint64 count) {
+    return QStringLiteral("%1 (%2)").arg(displayText(column, key)).arg(count);
+}
+
 QVariant TIslemlerModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid()) return {};
     const int column = index.column();
@@ -216,10 +220,7 @@ QVariant TIslemlerModel::data(const QModelIndex& index, int role) const {
         const int keyColumn = list_.groupColumns().value(group->level);
         switch (role) {
             case Qt::DisplayRole:
-                if (column == 0)
-                    return QStringLiteral("%1 (%2)")
-                        .arg(displayText(keyColumn, group->keys.last()))
-                        .arg(group->sums.count);
+                if (column == 0) return groupText(keyColumn, group->keys.last(), group->sums.count);
                 if (sumColumn) return QString::number(sum);
                 return {};
             case Qt::EditRole:
@@ -227,6 +228,14 @@ QVariant TIslemlerModel::data(const QModelIndex& index, int role) const {
                 if (column == 0) return group->keys.last();
                 if (sumColumn) return sum;
                 return {};
+            case Qt::TextAlignmentRole:
+                if (sumColumn) return int(Qt::AlignRight | Qt::AlignVCenter);
+                return {};
+            case Qt::FontRole: {
+                QFont bold;
+                bold.setBold(true);
+                return bold;
+            }
             case IsGroupRole:
                 return true;
             case GroupKeyRole:

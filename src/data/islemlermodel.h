@@ -50,6 +50,8 @@ class TIslemlerModel : public QAbstractItemModel {
     // T0..T4, BAKIYE and CARPAN with a point ("2.61"); COKLU_TARIFE "Evet" or
     // "Hayır"; ADRES its first line; the rest as stored; null: empty.
     static QString displayText(int column, const QVariant& value);
+    // A group row's text: its key as the grid shows it, then its row count.
+    static QString groupText(int column, const QVariant& key, qint64 count);
 
     QModelIndex index(int row, int column, const QModelIndex& parent = {}) const override;
     QModelIndex parent(const QModelIndex& child) const override;
@@ -67,7 +69,7 @@ class TIslemlerModel : public QAbstractItemModel {
     void sort(int column, Qt::SortOrder order = Qt::AscendingOrder) override;
 
   signals:
-    void databaseError(const QString& text);
+    void databaseError(const DatabaseError& error);
 
   private:
     struct Node;

@@ -8,7 +8,8 @@ class QWidget;
 class FileDialogs {
   public:
     virtual ~FileDialogs() = default;
-    // The chosen path, or empty when the dialog was cancelled.
+    // The chosen path, or empty when the dialog was cancelled. `filter` may
+    // be given as "Description|*.ext" pairs. Asks before replacing a file.
     virtual QString saveFileName(QWidget* parent, const QString& title, const QString& path,
                                  const QString& filter) = 0;
 };

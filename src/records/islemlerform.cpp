@@ -225,6 +225,13 @@ QString TIslemlerForm::text(const char* key, const QStringList& args) const {
 void TIslemlerForm::FormCreate() {
     dm_.dsIslemlerList.open();  // a failure leaves the constructor
     siLangLinked1.TakeOverLanguage();
+    // The captions in the window's language, also when that is the one the
+    // window was made in.
+    for (int c = 0; c < TIslemCol::Count; ++c) {
+        const QString caption = TableText(QStringLiteral("TIslemlerForm"), TextSection::stCaptions,
+                                          headerKey(c), siLangLinked1.ActiveLanguage());
+        if (!caption.isEmpty()) IslemlerModel.setHeaderData(c, Qt::Horizontal, caption);
+    }
     cxLabel3->setText(text("CUSTOMER_NAME"));
     GroupPanel->setHintText(text("GROUP_HINT"));
     for (TDateField* f : {cxDateEdit1, cxDateEdit2})

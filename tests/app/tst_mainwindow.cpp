@@ -300,8 +300,17 @@ class MainWindowTest : public QObject {
         dm.DiscardPending(id);
     }
 
-    // "Abone Tanımla" opens the subscriber registry.
-    void subscriberRegistryOpens() {
+    // "Abone Tanımla" opens the subscriber registry, "Cari Hesap" the
+    // operations.
+    void recordsOpen_data() {
+        QTest::addColumn<int>("button");
+        QTest::addColumn<QString>("window");
+        QTest::newRow("Abone Tanımla") << 1 << "TAboneForm";
+        QTest::newRow("Cari Hesap") << 3 << "TIslemlerForm";
+    }
+    void recordsOpen() {
+        QFETCH(int, button);
+        QFETCH(QString, window);
         TDM dm(nullptr, db());
         TMainForm w(dm);
         w.show();
@@ -312,8 +321,8 @@ class MainWindowTest : public QObject {
                 m->close();
             }
         });
-        w.cxButton1->click();
-        QCOMPARE(opened, QString("TAboneForm"));
+        (button == 1 ? w.cxButton1 : w.cxButton3)->click();
+        QCOMPARE(opened, window);
         QVERIFY(shown.shown.isEmpty());
         w.close();
     }

@@ -4,7 +4,8 @@
 // QSortFilterProxyModel):
 //  first page painted, a filter with its footer sums, grouping by name, the
 //  jump to the last row, resident memory with the model open, the walk over
-//  one month's rows. Medians of several runs, wall time and the process's
+//  one month's rows; then the operations window itself: opened, filtered,
+//  grouped, scrolled, exported and reported. Medians of several runs, wall time and the process's
 //  processor time (the machine may be shared).
 //
 // The site is generated once, by "orvexa-db generate" in a process of its
@@ -33,7 +34,15 @@
 #include <vector>
 
 #include "databaseschema.h"
+#include "filedialogs.h"
+#include "islemlerexport.h"
+#include "islemlerform.h"
 #include "islemlermodel.h"
+#include "islemlistreport.h"
+#include "printpreview.h"
+#include "programpath.h"
+#include "tdm.h"
+#include "xlswriter.h"
 
 namespace {
 
@@ -191,6 +200,27 @@ class StockFilter : public QSortFilterProxyModel {
     }
 };
 
+// The report's preview and the export's dialog, answered without a screen.
+class KeptPreview : public PrintPreview {
+  public:
+    void show(QWidget*, const Document&) override { ++shown; }
+    int shown = 0;
+};
+class FixedDialogs : public FileDialogs {
+  public:
+    QString saveFileName(QWidget*, const QString&, const QString&, const QString&) override {
+        return answer;
+    }
+    QString answer;
+};
+
+// The stock approach's row `row` of the proxy, as the report's feed takes it.
+QVariantList stockRow(const QAbstractItemModel& m, int row) {
+    QVariantList r;
+    for (int c = 0; c < TIslemCol::Count; ++c) r << m.index(row, c).data();
+    return r;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -327,6 +357,86 @@ int main(int argc, char** argv) {
         list.reset();
         con.reset();
 
+        // ---- the operations window, as the clerk opens and uses it ----
+        SetProgramFilePath(tmp.filePath("orvexa"));
+        KeptPreview preview;
+        SetPrintPreview(&preview);
+        FixedDialogs dialogs;
+        SetFileDialogs(&dialogs);
+        // The export's period: the last days that hold at least 65,536 rows.
+        QDate exportFrom;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "export");
+            db.setDatabaseName(path);
+            db.open();
+            QSqlQuery q(
+                "SELECT YUKLENME_TS FROM ISLEMLER ORDER BY YUKLENME_TS DESC LIMIT 1 "
+                "OFFSET 65535",
+                db);
+            q.next();
+            exportFrom = QDate::fromString(q.value(0).toString().left(10), Qt::ISODate);
+            q.finish();
+            db.close();
+        }
+        QSqlDatabase::removeDatabase("export");
+        const TIslemlerFilter exportFilter{exportFrom, last.addDays(1), ""};
+        TDM dm(nullptr, path);
+        std::unique_ptr<TIslemlerForm> form;
+        auto show = [&](const TIslemlerFilter& f) {
+            form->cxDateEdit1->setDate(f.from);
+            form->cxDateEdit2->setDate(f.to);
+            form->IsimBulEdit->setText(f.isimPrefix);
+            form->cxButton1Click();
+            form->grab();
+        };
+        const Timing winOpen = runs(
+            n, [&] { form.reset(); },
+            [&] {
+                form = std::make_unique<TIslemlerForm>(dm);
+                form->resize(1400, 900);
+                form->show();
+                form->grab();
+            });
+        const Timing winSums = timeIt([&] { QCoreApplication::processEvents(); });
+        const Timing winMonth = runs(
+            n, [&] { show({}); },
+            [&] {
+                show({kMonth, kMonth.addMonths(1), ""});
+            });
+        const Timing winName = runs(
+            n, [&] { show({}); },
+            [&] {
+                show({{}, {}, "mehmet"});
+            });
+        show({});
+        const Timing winGroup = runs(
+            n, [&] { form->setGroupColumns({}); },
+            [&] {
+                form->setGroupColumns({TIslemCol::ISIM});
+                form->grab();
+            });
+        form->setGroupColumns({});
+        const Timing winLast = runs(
+            n,
+            [&] {
+                form->cxGrid1->scrollToTop();
+                form->grab();
+            },
+            [&] {
+                form->cxGrid1->scrollToBottom();
+                form->grab();
+            });
+        const auto winMemory = memoryMb();
+        show(exportFilter);
+        const qint64 exported = dm.dsIslemlerList.count();
+        dialogs.answer = tmp.filePath("islemler.xls");
+        const Timing winExport = runs(3, nullptr, [&] { form->cxButton6Click(); });
+        const qint64 exportedBytes = QFileInfo(dialogs.answer).size();
+        show({kMonth, kMonth.addMonths(1), ""});
+        const qint64 reported = dm.dsIslemlerList.count();
+        const Timing winReport = runs(3, nullptr, [&] { form->cxButton2Click(); });
+        form.reset();
+
         // ---- stock ----
         QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "stock");
         db.setDatabaseName(path);
@@ -393,6 +503,27 @@ int main(int argc, char** argv) {
             paint(table);
         });
         proxy->sort(-1);
+        const Timing stockExport = runs(1, nullptr, [&] {
+            proxy->set(exportFilter);
+            const QString file = tmp.filePath("stock.xls");
+            QStringList header;
+            for (int c = 0; c < TIslemCol::BAKIYE; ++c) header << IslemlerListColumns()[c];
+            TXlsWriter xls(file, header);
+            for (int r = 0, rows = proxy->rowCount(); r < rows; ++r) {
+                QStringList cells;
+                for (int c = 0; c < TIslemCol::BAKIYE; ++c)
+                    cells << proxy->index(r, c).data().toString();
+                xls.addRow(cells);
+            }
+            xls.finish();
+        });
+        const Timing stockReport = runs(1, nullptr, [&] {
+            proxy->set({kMonth, kMonth.addMonths(1), ""});
+            TIslemListFeed feed(proxy->rowCount(),
+                                [&](qint64 row) { return stockRow(*proxy, int(row)); });
+            TIslemListReport report;
+            report.Prepare(feed, {}, QDateTime::currentDateTime());
+        });
         qint64 stockWalked = 0;
         const Timing stockWalk = runs(
             3, [&] { stockWalked = 0; },
@@ -429,6 +560,22 @@ int main(int argc, char** argv) {
             "memory with the model open", oursMemory.first, oursMemory.second, stockMemory.first,
             stockMemory.first / oursMemory.first);
         std::printf("  (the process held %.1f MB before opening anything)\n", before.first);
+
+        std::printf("\nThe operations window on the same site (medians of %d runs)\n", n);
+        line("window: opened, first paint", winOpen, stockFirst, "(goal <= 100 ms)");
+        line("window: then the sums of every row", winSums, Timing{}, "");
+        line("window: Göster one month, sums, paint", winMonth, stockFilter[0], "(goal <= 200 ms)");
+        line("window: Göster \"mehmet\", sums, paint", winName, stockFilter[2], "(goal <= 200 ms)");
+        line("window: group by name, paint", winGroup, stockGroup, "(goal <= 1000 ms)");
+        line("window: scroll to the last row", winLast, stockLast, "(goal <= 100 ms)");
+        line(qPrintable(QString("window: export %1 rows (%2 MB)")
+                            .arg(exported)
+                            .arg(exportedBytes / 1e6, 0, 'f', 1)),
+             winExport, stockExport, "(goal <= 2000 ms)");
+        line(qPrintable(QString("window: report of one month (%1 rows)").arg(reported)), winReport,
+             stockReport, "(goal <= 1000 ms)");
+        std::printf("  %-40s ours VmRSS %6.1f MB (VmHWM %6.1f)  (goal <= 100 MB)\n",
+                    "memory with the window open", winMemory.first, winMemory.second);
         table.setModel(nullptr);
         proxy.reset();
         source.reset();

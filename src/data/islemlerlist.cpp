@@ -252,8 +252,10 @@ class TIslemlerList::Private::Pager {
     // `where`: the rows; `byKey`: an index gives the order for them;
     // `groupColumns`: groups that lead the order (keys ascending), then the
     // sort column and ISLEM_ID.
-    // `count`: the number of rows when known already.
-    Pager(Private& d, Cond where, bool byKey, QList<int> groupColumns = {}, qint64 count = -1)
+    // `count`: the number of rows when known already. `ids`: in ISLEM_ID
+    // order, the rows lie between these numbers (both included).
+    Pager(Private& d, Cond where, bool byKey, QList<int> groupColumns = {}, qint64 count = -1,
+          std::pair<qint64, qint64> ids = {-1, -1})
         : d_(d),
           where_(std::move(where)),
           sortColumn_(d.sortColumn),
@@ -262,7 +264,7 @@ class TIslemlerList::Private::Pager {
           byKey_(byKey && groupColumns_.isEmpty()),
           generation_(d.generation) {
         if (count >= 0 && byKey_ && sortColumn_ == TIslemCol::ISLEM_ID) {
-            segments_.push_back({where_, false, 0, count, {}});
+            segments_.push_back({where_, false, 0, count, {}, ids.first, ids.second});
             count_ = count;
         }
     }
@@ -347,8 +349,7 @@ class TIslemlerList::Private::Pager {
         for (Segment& seg : segments_) {
             std::optional<Key> after;
             for (;;) {
-                Cond c = seg.where;
-                if (after) addCond(c, keyCond(seg, *after, true));
+                const Cond c = rangeCond(seg, after ? &*after : nullptr, nullptr);
                 std::vector<Key> keys;
                 const QList<TIslemRecord> rows = query(seg, c, false, chunk, 0, &keys);
                 for (const TIslemRecord& r : rows)
@@ -393,7 +394,38 @@ class TIslemlerList::Private::Pager {
         qint64 start = 0;    // position of its first row in the list
         qint64 size = 0;
         std::map<qint64, Key> keys;  // position in the segment -> key of the row there
+        // In ISLEM_ID order: the rows' numbers lie in [idLow, idHigh]; -1: no such range.
+        qint64 idLow = -1;
+        qint64 idHigh = -1;
     };
+
+    // The segment's rows after `from` and before `to` in the list's order
+    // (either may be null).
+    Cond rangeCond(const Segment& seg, const Key* from, const Key* to) const {
+        Cond c = seg.where;
+        if (seg.idLow < 0) {
+            if (from) addCond(c, keyCond(seg, *from, true));
+            if (to) addCond(c, keyCond(seg, *to, false));
+            return c;
+        }
+        // One lower and one upper bound on the key: with two lower bounds
+        // SQLite seeks by one of them and reads every row from there.
+        qint64 lo = seg.idLow, hi = seg.idHigh;
+        if (from) {
+            if (descending_)
+                hi = qMin(hi, from->id - 1);
+            else
+                lo = qMax(lo, from->id + 1);
+        }
+        if (to) {
+            if (descending_)
+                lo = qMax(lo, to->id + 1);
+            else
+                hi = qMin(hi, to->id - 1);
+        }
+        addCond(c, QStringLiteral("ISLEM_ID >= ? AND ISLEM_ID <= ?"), {lo, hi});
+        return c;
+    }
 
     void countSegments() {
         auto countOf = [&](const Cond& c) {
@@ -480,13 +512,12 @@ class TIslemlerList::Private::Pager {
         const qint64 skipBackward = after - end;
         std::vector<Key> keys;
         QList<TIslemRecord> rows;
-        Cond c = seg.where;
         if (skipForward <= skipBackward) {
-            if (before >= 0) addCond(c, keyCond(seg, seg.keys[before], true));
+            const Cond c = rangeCond(seg, before >= 0 ? &seg.keys[before] : nullptr, nullptr);
             rows = query(seg, c, false, int(end - first), skipForward, &keys);
         } else {
             // Backward from the key after the rows, in the reverse order.
-            if (after < seg.size) addCond(c, keyCond(seg, seg.keys[after], false));
+            const Cond c = rangeCond(seg, nullptr, after < seg.size ? &seg.keys[after] : nullptr);
             rows = query(seg, c, true, int(end - first), skipBackward, &keys);
             std::reverse(rows.begin(), rows.end());
             std::reverse(keys.begin(), keys.end());
@@ -573,10 +604,10 @@ TIslemlerList::Private::Pager& TIslemlerList::Private::flatPager() {
             const qint64 lo = q.value(5).toLongLong(), hi = q.value(6).toLongLong();
             q.finish();
             if (count >= kWalkedPeriodRows && count * 2 >= hi - lo + 1) {
-                Cond walked{QStringLiteral("+YUKLENME_TS >= ? AND +YUKLENME_TS < ? AND "
-                                           "ISLEM_ID >= ? AND ISLEM_ID <= ?"),
-                            {c.values[0], c.values[1], lo, hi}};
-                flat = std::make_unique<Pager>(*this, walked, true, QList<int>{}, count);
+                Cond walked{QStringLiteral("+YUKLENME_TS >= ? AND +YUKLENME_TS < ?"),
+                            {c.values[0], c.values[1]}};
+                flat = std::make_unique<Pager>(*this, walked, true, QList<int>{}, count,
+                                               std::pair{lo, hi});
                 return *flat;
             }
         }

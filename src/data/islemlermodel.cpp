@@ -3,7 +3,6 @@
 #include <QFont>
 #include <QLocale>
 #include <QMetaObject>
-#include <QRegularExpression>
 #include <vector>
 
 struct TIslemlerModel::Node {
@@ -196,8 +195,10 @@ QString TIslemlerModel::displayText(int column, const QVariant& value) {
             return value.toBool() ? QStringLiteral("Evet") : QStringLiteral("Hayır");
         case TIslemCol::ADRES: {
             const QString text = value.toString();
-            const qsizetype end = text.indexOf(QRegularExpression(QStringLiteral("[\r\n]")));
-            return end < 0 ? text : text.left(end);
+            for (qsizetype i = 0; i < text.size(); ++i)
+                if (text[i] == QLatin1Char('\n') || text[i] == QLatin1Char('\r'))
+                    return text.left(i);
+            return text;
         }
         default:
             return value.toString();

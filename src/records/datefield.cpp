@@ -2,6 +2,7 @@
 
 #include <QCalendarWidget>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QToolButton>
@@ -67,6 +68,7 @@ TDateField::TDateField(QWidget* parent)
         emit dateEdited();
     });
     connect(edit_, &QLineEdit::textEdited, this, &TDateField::dateEdited);
+    edit_->installEventFilter(this);
 
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -93,6 +95,18 @@ void TDateField::setDate(const QDate& date) {
         return;
     }
     edit_->setText(qBound(minimumDate(), date, maximumDate()).toString(kFormat));
+}
+
+bool TDateField::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == edit_ && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_F4 ||
+            (key->key() == Qt::Key_Down && (key->modifiers() & Qt::AltModifier))) {
+            button_->showMenu();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void TDateField::setActionTexts(const QString& clear, const QString& now, const QString& today) {

@@ -9,7 +9,8 @@ class QLineEdit;
 class QToolButton;
 
 // A date that may be left empty: typed as dd.MM.yyyy, or picked from the
-// button's calendar, which also clears it or sets it to now or today. Dates
+// button's calendar (also Alt+Down or F4), which also clears it or sets it
+// to now or today. Dates
 // from 1 January 2009 to 1 January 2099.
 class TDateField : public QWidget {
     Q_OBJECT
@@ -37,6 +38,9 @@ class TDateField : public QWidget {
 
   signals:
     void dateEdited();
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     QLineEdit* edit_;

@@ -1,9 +1,12 @@
 // The operations list: filters, sums, sorted pages by key and by position,
 // groups and the walk, all against plain queries on the same file; the
 // query plans; migration 3 and the folded names of new rows.
+#include <sqlite3.h>
+
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
@@ -96,6 +99,18 @@ void exec(QSqlDatabase db, const QString& sql, const QVariantList& values = {}) 
         qFatal("prepare %s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
     for (const QVariant& v : values) q.addBindValue(v);
     if (!q.exec()) qFatal("exec %s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
+}
+
+// Thousands of virtual machine steps SQLite runs on the connection while `f`
+// runs: what a query costs, free of the machine's speed.
+qint64 sqliteSteps(QSqlDatabase db, const std::function<void()>& f) {
+    sqlite3* h = *static_cast<sqlite3* const*>(db.driver()->handle().constData());
+    qint64 steps = 0;
+    sqlite3_progress_handler(
+        h, 1000, [](void* p) { return ++*static_cast<qint64*>(p), 0; }, &steps);
+    f();
+    sqlite3_progress_handler(h, 0, nullptr, nullptr);
+    return steps;
 }
 
 }  // namespace
@@ -358,6 +373,23 @@ void TestIslemlerList::longPeriodInNumberOrder() {
     QCOMPARE(!statements.filter("+YUKLENME_TS").isEmpty(), walksKey);
     QCOMPARE(statements.filter("temp.ISLEM_SIRA").isEmpty(), walksKey);
     QCOMPARE(list.sums().count, n);
+
+    // Read in small chunks, the period costs about what one reading costs:
+    // each chunk starts where the last one ended, not at the period's start.
+    const auto walkSteps = [&](int chunk) {
+        qint64 walked = 0;
+        const qint64 steps = sqliteSteps(con.database(), [&] {
+            TIslemlerWalk w;
+            w.chunk = chunk;
+            w.row = [&](const TIslemRecord&) { return ++walked, true; };
+            list.walk(w);
+        });
+        return walked == n ? steps : -1;
+    };
+    const qint64 whole = walkSteps(1000000), chunked = walkSteps(100);
+    QVERIFY(whole > 0);
+    QVERIFY2(chunked > 0 && chunked < 2 * whole,
+             qPrintable(QString("%1 against %2").arg(chunked).arg(whole)));
 }
 
 void TestIslemlerList::groupsAgainstPlainSql_data() {

@@ -168,8 +168,6 @@ TIslemSums sumRows(const QAbstractItemModel& m) {
         s.kontor += kontor;
         s.rkontor += m.index(r, TIslemCol::RKONTOR).data().toLongLong();
         s.tkontor += m.index(r, TIslemCol::TKONTOR).data().toLongLong();
-        (m.index(r, TIslemCol::PESIN_ODEME).data().toInt() == 1 ? s.kontorPesin : s.kontorKart) +=
-            kontor;
     }
     return s;
 }

@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev qt6-serialport-dev libqt6sql6-sqlite
   libsodium-dev libsqlite3-dev
   fonts-liberation2 poppler-utils
-  catdoc gnumeric
+  catdoc gnumeric sqlite3
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -145,8 +145,7 @@ Cond groupCond(int column, const QVariant& key) {
 
 // count and sums over the rows in the query's FROM and WHERE.
 const QString kSumsSql = QStringLiteral(
-    "count(*), ifnull(sum(KONTOR), 0), ifnull(sum(RKONTOR), 0), ifnull(sum(TKONTOR), 0), "
-    "ifnull(sum(CASE WHEN PESIN_ODEME = 1 THEN KONTOR END), 0)");
+    "count(*), ifnull(sum(KONTOR), 0), ifnull(sum(RKONTOR), 0), ifnull(sum(TKONTOR), 0)");
 
 TIslemSums sumsAt(const QSqlQuery& q, int first) {
     TIslemSums s;
@@ -154,18 +153,14 @@ TIslemSums sumsAt(const QSqlQuery& q, int first) {
     s.kontor = q.value(first + 1).toLongLong();
     s.rkontor = q.value(first + 2).toLongLong();
     s.tkontor = q.value(first + 3).toLongLong();
-    s.kontorPesin = q.value(first + 4).toLongLong();
-    s.kontorKart = s.kontor - s.kontorPesin;  // PESIN_ODEME 0 or null
     return s;
 }
 
 void addToSums(TIslemSums& s, const TIslemRecord& r) {
     ++s.count;
-    const qint64 kontor = r[TIslemCol::KONTOR].toLongLong();
-    s.kontor += kontor;
+    s.kontor += r[TIslemCol::KONTOR].toLongLong();
     s.rkontor += r[TIslemCol::RKONTOR].toLongLong();
     s.tkontor += r[TIslemCol::TKONTOR].toLongLong();
-    (r[TIslemCol::PESIN_ODEME].toBool() ? s.kontorPesin : s.kontorKart) += kontor;
 }
 
 bool sameKey(const QVariant& a, const QVariant& b) {
@@ -601,7 +596,7 @@ TIslemlerList::Private::Pager& TIslemlerList::Private::flatPager() {
             sums = sumsAt(q, 0);
             haveSums = true;
             const qint64 count = sums.count;
-            const qint64 lo = q.value(5).toLongLong(), hi = q.value(6).toLongLong();
+            const qint64 lo = q.value(4).toLongLong(), hi = q.value(5).toLongLong();
             q.finish();
             if (count >= kWalkedPeriodRows && count * 2 >= hi - lo + 1) {
                 Cond walked{QStringLiteral("+YUKLENME_TS >= ? AND +YUKLENME_TS < ?"),

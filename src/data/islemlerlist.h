@@ -72,14 +72,12 @@ struct TIslemlerFilter {
     bool operator==(const TIslemlerFilter&) const = default;
 };
 
-// Count and sums over a set of rows. Card rows: PESIN_ODEME 0 or null.
+// Count and sums over a set of rows.
 struct TIslemSums {
     qint64 count = 0;
     qint64 kontor = 0;
     qint64 rkontor = 0;
     qint64 tkontor = 0;
-    qint64 kontorPesin = 0;  // KONTOR of the cash rows
-    qint64 kontorKart = 0;   // KONTOR of the card rows
     bool operator==(const TIslemSums&) const = default;
 };
 

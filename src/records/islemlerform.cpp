@@ -123,7 +123,7 @@ TIslemlerForm::TIslemlerForm(TDM& dm, QWidget* parent)
     IsimBulEdit->setMaxLength(100);
     IsimBulEdit->setToolTip(QStringLiteral("Aradığınız ismi yazıp ENTER a basın"));
     IsimBulEdit->setMinimumWidth(180);
-    // Enter anywhere in the window shows; the other commands only by click.
+    // Enter runs "Göster" wherever the focus is.
     for (QPushButton* b : {cxButton2, cxButton3, cxButton4, cxButton5, cxButton6, cxButton7})
         b->setAutoDefault(false);
     cxButton1->setDefault(true);

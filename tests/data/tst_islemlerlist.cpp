@@ -56,11 +56,9 @@ QString plainWhere(const TIslemlerFilter& f, QVariantList* values) {
 }
 
 QString sumsText(const TIslemSums& s) {
-    return QString("%1 rows, KONTOR %2 (cash %3, card %4), RKONTOR %5, TKONTOR %6")
+    return QString("%1 rows, KONTOR %2, RKONTOR %3, TKONTOR %4")
         .arg(s.count)
         .arg(s.kontor)
-        .arg(s.kontorPesin)
-        .arg(s.kontorKart)
         .arg(s.rkontor)
         .arg(s.tkontor);
 }
@@ -69,13 +67,10 @@ QString sumsText(const TIslemSums& s) {
 QString plainSums(IslemFixture& f, const QString& where, const QVariantList& values) {
     const QStringList r = f.plainRows(
         "SELECT count(*), CAST(total(KONTOR) AS INTEGER), "
-        "CAST(total(CASE WHEN PESIN_ODEME = 1 THEN KONTOR END) AS INTEGER), "
-        "CAST(total(CASE WHEN PESIN_ODEME IS NULL OR PESIN_ODEME = 0 THEN KONTOR END) AS INTEGER), "
         "CAST(total(RKONTOR) AS INTEGER), CAST(total(TKONTOR) AS INTEGER) FROM ISLEMLER" +
             (where.isEmpty() ? QString() : " WHERE " + where),
         values)[0];
-    return QString("%1 rows, KONTOR %2 (cash %3, card %4), RKONTOR %5, TKONTOR %6")
-        .arg(r[0], r[1], r[2], r[3], r[4], r[5]);
+    return QString("%1 rows, KONTOR %2, RKONTOR %3, TKONTOR %4").arg(r[0], r[1], r[2], r[3]);
 }
 
 const QStringList& columns() {

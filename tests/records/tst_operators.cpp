@@ -225,7 +225,7 @@ class OperatorsTest : public QObject {
         TKullanicilarForm form(dm);
         auto& m = form.ADOTable1;
         shown.answers = {QMessageBox::Yes, QMessageBox::Yes, QMessageBox::Yes};
-        for (const QString& name : {"Mehmet", "Zeynep"}) {
+        for (const QString name : {"Mehmet", "Zeynep"}) {
             form.UserGrid->setCurrentIndex(m.index(m.findByPrefix(name), 0));
             form.DeleteCurrentRow();
         }

@@ -46,16 +46,19 @@ QList<TKullanici> TKullanicilar::List() {
 }
 
 bool TKullanicilar::CheckSifre(const QString& isim, const QString& plain) {
+    const std::optional<QString> hash = StoredSifre(isim);
+    return hash && VerifyPassword(*hash, plain);
+}
+
+std::optional<QString> TKullanicilar::StoredSifre(const QString& isim) {
     QSqlQuery q(con_.database());
     q.prepare(QStringLiteral("SELECT SIFRE FROM KULLANICILAR WHERE ISIM = ?"));
     q.addBindValue(isim);
     if (!q.exec())
         throw DatabaseError(QStringLiteral("KULLANICILAR: %1").arg(q.lastError().text()),
                             q.lastError());
-    if (!q.next()) return false;
-    const QString hash = q.value(0).toString();
-    q.finish();
-    return VerifyPassword(hash, plain);
+    if (!q.next()) return std::nullopt;
+    return q.value(0).toString();
 }
 
 void TKullanicilar::Add(const QString& isim, const QString& plain, int yetki) {

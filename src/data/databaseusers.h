@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <optional>
 
 class TDbConnection;
 
@@ -22,6 +23,9 @@ class TKullanicilar {
     QList<TKullanici> List();
     // True when the operator exists and `plain` is the password.
     bool CheckSifre(const QString& isim, const QString& plain);
+    // The operator's stored password hash; nullopt when there is no such
+    // operator.
+    std::optional<QString> StoredSifre(const QString& isim);
     void Add(const QString& isim, const QString& plain, int yetki);
     void SetSifre(const QString& isim, const QString& plain);
     void SetYetki(const QString& isim, int yetki);

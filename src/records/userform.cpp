@@ -2,12 +2,16 @@
 
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include "database.h"
+#include "databasetexts.h"
 #include "databaseusers.h"
+#include "password.h"
 #include "passwordfield.h"
 #include "prompts.h"
 
@@ -46,9 +50,12 @@ TUserForm::TUserForm(QWidget* parent)
     connect(cxButton1, &QPushButton::clicked, this, [this] {
         if (cxButton1->isEnabled()) accept();
     });
+    connect(&watcher_, &QFutureWatcher<bool>::finished, this,
+            [this] { verified(watcher_.result()); });
     FormCreate();
 }
 
+// A check still running finishes on its own; its result goes nowhere.
 TUserForm::~TUserForm() = default;
 
 void TUserForm::FormCreate() {
@@ -60,8 +67,12 @@ void TUserForm::FormCreate() {
         const QSignalBlocker block(cxName);
         for (const TKullanici& k : TKullanicilar(*ADOConnection1).List()) cxName->addItem(k.ISIM);
         cxName->setCurrentIndex(-1);
-    } catch (const std::exception& e) {
+    } catch (const DatabaseError& e) {
         // Shown, and the dialog opens empty so that it can only be closed.
+        ShowMessage(nullptr, Prompts::Kind::Error,
+                    FormatMessage(siLangLinked1.GetTextOrDefault(QStringLiteral("NO_OPERATORS")),
+                                  {DatabaseFailureText(e)}));
+    } catch (const std::exception& e) {
         ShowMessage(nullptr, Prompts::Kind::Error, QString::fromStdString(e.what()));
     }
 }
@@ -70,24 +81,64 @@ void TUserForm::cxNamePropertiesChange() {
     const int i = cxName->currentIndex();
     if (i < 0) return;
     Op = cxName->itemText(i);
+    hash_.reset();
+    try {
+        hash_ = TKullanicilar(*ADOConnection1).StoredSifre(Op);
+    } catch (const DatabaseError& e) {
+        ShowMessage(this, Prompts::Kind::Error,
+                    FormatMessage(siLangLinked1.GetTextOrDefault(QStringLiteral("NO_PASSWORD")),
+                                  {Op, DatabaseFailureText(e)}));
+    }
     PassEdit->clear();
     PassEditPropertiesChange();
     PassEdit->setFocus();
 }
 
 void TUserForm::PassEditPropertiesChange() {
-    // The typed text must be the chosen operator's password exactly. Before a
-    // name is chosen there is no password: only the empty text matches.
+    // OK only while the latest typed text is the chosen operator's password
+    // exactly. Before a name is chosen there is no password: only the empty
+    // text matches.
+    acceptWhenVerified_ = false;
+    cxButton1->setEnabled(false);
     const QString typed = PassEdit->text();
-    bool matches = typed.isEmpty();
-    if (!Op.isEmpty()) {
-        try {
-            matches = TKullanicilar(*ADOConnection1).CheckSifre(Op, typed);
-        } catch (const std::exception&) {
-            matches = false;
-        }
+    if (Op.isEmpty()) {
+        next_.reset();
+        cxButton1->setEnabled(typed.isEmpty());
+        return;
     }
-    cxButton1->setEnabled(matches);
+    if (!hash_) {
+        next_.reset();
+        return;
+    }
+    next_ = typed;
+    if (!watcher_.isRunning()) verifyNext();
+}
+
+void TUserForm::verifyNext() {
+    if (!next_ || !hash_) return;
+    checking_ = *next_;
+    next_.reset();
+    watcher_.setFuture(QtConcurrent::run(
+        [hash = *hash_, typed = checking_] { return VerifyPassword(hash, typed); }));
+}
+
+void TUserForm::verified(bool matches) {
+    if (next_) return verifyNext();  // typed on meanwhile: that text counts
+    const bool ok = matches && checking_ == PassEdit->text() && hash_;
+    cxButton1->setEnabled(ok);
+    if (ok && acceptWhenVerified_) accept();
+    acceptWhenVerified_ = false;
+}
+
+// Enter pressed while the text is still being checked logs in once it
+// turns out right.
+void TUserForm::keyPressEvent(QKeyEvent* event) {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        !cxButton1->isEnabled() && (verifying() || next_)) {
+        acceptWhenVerified_ = true;
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void AskOperatorLogin() {

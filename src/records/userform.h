@@ -2,9 +2,11 @@
 
 #include <QComboBox>
 #include <QDialog>
+#include <QFutureWatcher>
 #include <QLineEdit>
 #include <QPushButton>
 #include <memory>
+#include <optional>
 
 #include "appsettings.h"
 #include "texttable.h"
@@ -28,12 +30,29 @@ class TUserForm : public QDialog {
     QPushButton* cxButton1;
     TTextTable siLangLinked1;
 
+    // A typed text is being checked against the operator's password.
+    bool verifying() const { return watcher_.isRunning(); }
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
   private:
     void FormCreate();
     void cxNamePropertiesChange();
     void PassEditPropertiesChange();
+    void verifyNext();
+    void verified(bool matches);
 
     std::unique_ptr<TDbConnection> ADOConnection1;
+    // The chosen operator's stored hash, read once when the name is chosen;
+    // none when it could not be read.
+    std::optional<QString> hash_;
+    // A password hash takes tens of milliseconds: it is checked on a worker
+    // thread, one text at a time; the latest typed text waits its turn.
+    QFutureWatcher<bool> watcher_;
+    QString checking_;
+    std::optional<QString> next_;
+    bool acceptWhenVerified_ = false;
 };
 
 // Runs the login; sets OperatorName when an operator logged in.

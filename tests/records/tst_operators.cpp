@@ -88,6 +88,8 @@ class OperatorsTest : public QObject {
             } else {
                 form.PassEdit->setText(s);
             }
+            // Checked on a worker thread: the answer comes once it is done.
+            QTRY_VERIFY(!form.verifying());
             QCOMPARE(form.cxButton1->isEnabled(), enabled[i]);
         }
         QCOMPARE(form.PassEdit->echoMode(), QLineEdit::Password);
@@ -123,6 +125,9 @@ class OperatorsTest : public QObject {
                 QTest::keyClick(form->PassEdit, Qt::Key_Return);
             else
                 form->close();
+            // Enter before the check ended logs in when it ends.
+            QTRY_VERIFY(!form->verifying());
+            QCoreApplication::processEvents();
             if (form->isVisible()) form->reject();
         });
         AskOperatorLogin();

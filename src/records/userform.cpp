@@ -111,18 +111,20 @@ void TUserForm::PassEditPropertiesChange() {
         return;
     }
     next_ = typed;
-    if (!watcher_.isRunning()) verifyNext();
+    if (!busy_) verifyNext();
 }
 
 void TUserForm::verifyNext() {
     if (!next_ || !hash_) return;
     checking_ = *next_;
     next_.reset();
+    busy_ = true;
     watcher_.setFuture(QtConcurrent::run(
         [hash = *hash_, typed = checking_] { return VerifyPassword(hash, typed); }));
 }
 
 void TUserForm::verified(bool matches) {
+    busy_ = false;
     if (next_) return verifyNext();  // typed on meanwhile: that text counts
     const bool ok = matches && checking_ == PassEdit->text() && hash_;
     cxButton1->setEnabled(ok);
@@ -134,7 +136,7 @@ void TUserForm::verified(bool matches) {
 // turns out right.
 void TUserForm::keyPressEvent(QKeyEvent* event) {
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
-        !cxButton1->isEnabled() && (verifying() || next_)) {
+        !cxButton1->isEnabled() && verifying()) {
         acceptWhenVerified_ = true;
         return;
     }

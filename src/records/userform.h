@@ -31,7 +31,7 @@ class TUserForm : public QDialog {
     TTextTable siLangLinked1;
 
     // A typed text is being checked against the operator's password.
-    bool verifying() const { return watcher_.isRunning(); }
+    bool verifying() const { return busy_ || next_.has_value(); }
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;
@@ -52,6 +52,7 @@ class TUserForm : public QDialog {
     QFutureWatcher<bool> watcher_;
     QString checking_;
     std::optional<QString> next_;
+    bool busy_ = false;  // a check runs; its verdict has not arrived
     bool acceptWhenVerified_ = false;
 };
 

@@ -82,6 +82,7 @@ class MainWindowTest : public QObject {
             QVERIFY(login);
             login->cxName->setCurrentIndex(login->cxName->findText("Demo"));
             QTest::keyClicks(login->PassEdit, "demo");
+            QTRY_VERIFY(login->cxButton1->isEnabled());  // once the password is checked
             QTest::mouseClick(login->cxButton1, Qt::LeftButton);
             QTimer::singleShot(50, [&] {
                 TMainForm* m = mainWindow();

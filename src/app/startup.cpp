@@ -1,9 +1,17 @@
 #include "startup.h"
 
+#include <QFutureWatcher>
+#include <QThread>
+#include <QTimer>
+#include <QtConcurrent/QtConcurrentRun>
 #include <clocale>
 
+#include "busypointer.h"
+#include "databasecheck.h"
+#include "databasetexts.h"
 #include "mainform.h"
 #include "prompts.h"
+#include "receipt.h"
 #include "tdm.h"
 #include "userform.h"
 
@@ -26,15 +34,51 @@ int StartOrvexa() {
 
     // The login dialog is not the program's last window.
     QGuiApplication::setQuitOnLastWindowClosed(false);
-    AskOperatorLogin();
+
+    // The database file is checked while the clerk logs in: a damaged file
+    // stops the program before anything is written into it. A small file is
+    // checked before the login shows, so that its message comes alone.
+    const QString path = DatabasePath();
+    QFuture<TDatabaseCheck> check = QtConcurrent::run([path] { return QuickCheckDatabase(path); });
+    for (int i = 0; i < 30 && !check.isFinished(); ++i) QThread::msleep(10);
+    const auto damaged = [&check] { return check.isFinished() && check.result().damaged(); };
+    OperatorName.clear();
+    if (!damaged()) {
+        TUserForm login;
+        QFutureWatcher<TDatabaseCheck> watcher;
+        QObject::connect(&watcher, &QFutureWatcherBase::finished, &login, [&] {
+            if (damaged()) login.reject();
+        });
+        watcher.setFuture(check);
+        if (login.exec() == QDialog::Accepted) OperatorName = login.Op;
+    }
+    if (!check.isFinished()) {
+        BusyPointer busy;
+        check.waitForFinished();
+    }
+    if (damaged()) {
+        OperatorName.clear();
+        ShowMessage(nullptr, Prompts::Kind::Error,
+                    DamagedDatabaseText(path, check.result().problems, DatabaseBackups(path)));
+        return 1;
+    }
     // Nobody logged in: end here, without reading or writing the settings.
     if (OperatorName.isEmpty()) return 0;
 
     TDM dm;
     TMainForm mainForm(dm);
     mainForm.show();
+    QTimer::singleShot(0, &mainForm, [&mainForm] {
+        const QString fonts = ReceiptFontWarning();
+        if (!fonts.isEmpty()) ShowMessage(&mainForm, Prompts::Kind::Warning, fonts);
+    });
     QGuiApplication::setQuitOnLastWindowClosed(true);
     return QApplication::exec();
+}
+
+QString ReceiptFontWarning(const QString& fontFolder) {
+    const QStringList missing = MissingReceiptFontFiles(fontFolder);
+    return missing.isEmpty() ? QString() : MissingFontsText(missing);
 }
 
 int RunOrvexa(int argc, char** argv) {

@@ -193,14 +193,29 @@ void paintLogo(QPainter& p, const QRectF& r) {
 
 }  // namespace
 
+namespace {
+const char kReceiptFontFolder[] = "/usr/share/fonts/truetype/liberation2";
+const char* const kReceiptFontFiles[] = {"LiberationSans-Regular.ttf", "LiberationSans-Bold.ttf"};
+}  // namespace
+
 QString ReceiptFontFamily() {
     static const QString family = [] {
-        const QString dir = QStringLiteral("/usr/share/fonts/truetype/liberation2/");
-        QFontDatabase::addApplicationFont(dir + QStringLiteral("LiberationSans-Regular.ttf"));
-        QFontDatabase::addApplicationFont(dir + QStringLiteral("LiberationSans-Bold.ttf"));
+        for (const char* file : kReceiptFontFiles)
+            QFontDatabase::addApplicationFont(QLatin1String(kReceiptFontFolder) + QLatin1Char('/') +
+                                              QLatin1String(file));
         return QStringLiteral("Liberation Sans");
     }();
     return family;
+}
+
+QStringList MissingReceiptFontFiles(const QString& folder) {
+    const QString dir = folder.isEmpty() ? QLatin1String(kReceiptFontFolder) : folder;
+    QStringList missing;
+    for (const char* file : kReceiptFontFiles) {
+        const QString path = dir + QLatin1Char('/') + QLatin1String(file);
+        if (!QFileInfo(path).isReadable()) missing << path;
+    }
+    return missing;
 }
 
 QPageLayout ReceiptPageLayout() {
@@ -292,7 +307,7 @@ void TReceiptDocument::Prepare(const QString& copyMark) {
 
     const QRectF sentence = cellRect(iade ? 78.1 : 77.1, kSentenceHeight, 10, 180);
     AddTextCell(page, sentence, fieldText(u"TAHSIL_EDILEN_PARA"), true, kCellPointSize,
-            Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap);
+                Qt::AlignLeft | Qt::AlignVCenter | Qt::TextWordWrap);
     page_ = std::move(page);
 }
 

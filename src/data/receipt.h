@@ -55,6 +55,10 @@ QPageLayout ReceiptPageLayout();
 // "Liberation Sans" (metric twin of Arial), loaded from the system's font
 // files once; returns the family name to use.
 QString ReceiptFontFamily();
+// The receipt font's files that `folder` lacks (the system's font folder
+// unless told). Without them the receipts come out in another font, whose
+// metrics do not fit their cells.
+QStringList MissingReceiptFontFiles(const QString& folder = QString());
 
 // Outcome of an export or a print: ok, or the reason it failed.
 struct TReceiptResult {

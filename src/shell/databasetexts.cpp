@@ -1,5 +1,8 @@
 #include "databasetexts.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 #include "texttable.h"
 
 QString DatabaseFailureText(const DatabaseError& e) {
@@ -30,4 +33,27 @@ QString DatabaseFailureText(const DatabaseError& e) {
     return ActiveText(table, TextSection::stStrings, QLatin1String(key)) + QLatin1Char('\n') +
            FormatMessage(ActiveText(table, TextSection::stStrings, QStringLiteral("DB_DETAIL")),
                          {e.text()});
+}
+
+QString DamagedDatabaseText(const QString& path, const QStringList& problems,
+                            const QStringList& backups) {
+    const QString table = QStringLiteral("TDatabase");
+    auto text = [&](const char* key) {
+        return ActiveText(table, TextSection::stStrings, QLatin1String(key));
+    };
+    QStringList shown;
+    for (const QString& b : backups.mid(0, 5)) shown << QDir::toNativeSeparators(b);
+    const QString folder = QFileInfo(path).absolutePath() + QStringLiteral("/Yedek");
+    const QString backupText =
+        backups.isEmpty() ? FormatMessage(text("NO_BACKUPS"), {QDir::toNativeSeparators(folder)})
+                          : FormatMessage(text("BACKUPS"), {shown.join(QLatin1Char('\n'))});
+    return FormatMessage(
+        text("DB_DAMAGED_AT_START"),
+        {QDir::toNativeSeparators(path), problems.join(QLatin1Char('\n')), backupText});
+}
+
+QString MissingFontsText(const QStringList& files) {
+    return FormatMessage(ActiveText(QStringLiteral("TDatabase"), TextSection::stStrings,
+                                    QStringLiteral("FONTS_MISSING")),
+                         {files.join(QLatin1Char('\n'))});
 }

@@ -69,6 +69,26 @@ const TextRow kRows[] = {
     {"TDatabase", stStrings, "DB_OTHER", "The database reported an error.",
      "Veritabanı bir hata bildirdi."},
     {"TDatabase", stStrings, "DB_DETAIL", "Detail: %s", "Ayrıntı: %s"},
+    // At start-up. %0:s: the database file; %1:s: what SQLite found; %2:s:
+    // the backups (BACKUPS or NO_BACKUPS).
+    {"TDatabase", stStrings, "DB_DAMAGED_AT_START",
+     "The database file %0:s is damaged:\n%1:s\n\nThe program does not open it, so that nothing "
+     "is written into a damaged file. Keep the damaged file, restore the newest sound backup (see "
+     "the README: restoring a backup) and start the program again.\n%2:s",
+     "%0:s veritabanı dosyası bozuk:\n%1:s\n\nBozuk dosyaya bir şey yazılmasın diye program "
+     "onu açmıyor. Bozuk dosyayı saklayın, en yeni sağlam yedeği geri yükleyin (README: yedekten "
+     "geri yükleme) ve programı yeniden başlatın.\n%2:s"},
+    {"TDatabase", stStrings, "BACKUPS", "Backups, newest first:\n%s",
+     "Yedekler, en yenisi önce:\n%s"},
+    {"TDatabase", stStrings, "NO_BACKUPS", "There is no backup in %s.", "%s klasöründe yedek yok."},
+    // %s: the missing font files.
+    {"TDatabase", stStrings, "FONTS_MISSING",
+     "The receipt font (Liberation Sans) is not installed:\n%s\nReceipts will be printed in "
+     "another font that does not fit their cells. Ask the site's administrator to install the "
+     "package fonts-liberation2.",
+     "Makbuz yazı tipi (Liberation Sans) kurulu değil:\n%s\nMakbuzlar hücrelerine sığmayan başka "
+     "bir yazı tipiyle basılacak. Site yöneticisinden fonts-liberation2 paketini kurmasını "
+     "isteyin."},
 };
 }  // namespace
 

@@ -75,6 +75,53 @@ class MainWindowTest : public QObject {
         QVERIFY(!mainWindow());
     }
 
+    // A damaged database file is said before anybody logs in, with the
+    // backups beside it, and the program ends without opening it.
+    void damagedDatabaseStopsStartUp() {
+        const QString copy = dir.filePath("sound.mdb");
+        QFile::remove(copy);
+        QVERIFY(QFile::copy(db(), copy));
+        const ScopeExit restore([&] {
+            RemoveDatabaseFiles(db());
+            QFile::copy(copy, db());
+            QDir(dir.filePath("Yedek")).removeRecursively();
+        });
+        RemoveDatabaseFiles(db());
+        writeFile(db(), QByteArray(8192, 'x'));
+        QVERIFY(QDir().mkpath(dir.filePath("Yedek")));
+        QVERIFY(QFile::copy(copy, dir.filePath("Yedek/orvexa-2026-12-11.mdb")));
+        bool loginShown = false;
+        QTimer::singleShot(0, [&] {
+            // Whatever shows first; a login still open is closed.
+            if (qobject_cast<TUserForm*>(QApplication::activeModalWidget())) loginShown = true;
+        });
+        QTimer::singleShot(3000, [] {
+            if (QWidget* w = QApplication::activeModalWidget()) w->close();
+        });
+        QCOMPARE(StartOrvexa(), 1);
+        QVERIFY(!loginShown);
+        QVERIFY(OperatorName.isEmpty());
+        QVERIFY(!mainWindow());
+        QCOMPARE(shown.shown.size(), 1);
+        const QString text = shown.shown[0].text;
+        QVERIFY2(text.startsWith(QDir::toNativeSeparators(db()) +
+                                 QString::fromUtf8(" veritabanı dosyası bozuk:\n")),
+                 qPrintable(text));
+        QVERIFY2(text.contains("orvexa-2026-12-11.mdb"), qPrintable(text));
+        QVERIFY(!QFile::exists(ini()));
+    }
+
+    // Without the receipt font's files the clerk is warned; with them, not.
+    void receiptFontWarning() {
+        QCOMPARE(ReceiptFontWarning(), QString());
+        QTemporaryDir empty;
+        const QString warning = ReceiptFontWarning(empty.path());
+        QVERIFY2(warning.contains("LiberationSans-Regular.ttf") &&
+                     warning.contains("LiberationSans-Bold.ttf") &&
+                     warning.contains("fonts-liberation2"),
+                 qPrintable(warning));
+    }
+
     void fullStartUpWritesSettingsInOrder() {
         bool sawMain = false;
         QTimer::singleShot(0, [&] {

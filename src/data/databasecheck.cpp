@@ -1,0 +1,52 @@
+#include "databasecheck.h"
+
+#include <sqlite3.h>
+
+#include <QDir>
+#include <QFileInfo>
+
+TDatabaseCheck QuickCheckDatabase(const QString& path, int maxProblems) {
+    TDatabaseCheck out;
+    if (!QFileInfo(path).isReadable()) return out;
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db,
+                                   SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_close(db);
+        return out;
+    }
+    out.opened = true;
+    sqlite3_busy_timeout(db, 5000);
+    sqlite3_stmt* st = nullptr;
+    const QByteArray sql =
+        QByteArrayLiteral("PRAGMA quick_check(") + QByteArray::number(qMax(1, maxProblems)) + ')';
+    if (sqlite3_prepare_v2(db, sql.constData(), -1, &st, nullptr) != SQLITE_OK) {
+        // "file is not a database" and the like show here.
+        out.problems << QString::fromUtf8(sqlite3_errmsg(db));
+    } else {
+        int step;
+        while ((step = sqlite3_step(st)) == SQLITE_ROW) {
+            const QString line =
+                QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+            if (line != QLatin1String("ok")) out.problems << line;
+        }
+        if (step != SQLITE_DONE) {
+            const int code = sqlite3_errcode(db) & 0xff;
+            // A file locked for a moment longer than the wait is no damage.
+            if (code != SQLITE_BUSY && code != SQLITE_LOCKED)
+                out.problems << QString::fromUtf8(sqlite3_errmsg(db));
+        }
+    }
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return out;
+}
+
+QStringList DatabaseBackups(const QString& databasePath) {
+    const QDir folder(QFileInfo(databasePath).absolutePath() + QStringLiteral("/Yedek"));
+    QStringList out;
+    for (const QFileInfo& fi :
+         folder.entryInfoList({QStringLiteral("*.mdb")}, QDir::Files, QDir::Time))
+        out << fi.absoluteFilePath();
+    return out;
+}

@@ -224,7 +224,8 @@ void BackupDatabase(const QString& source, const QString& dest, bool replace) {
                 throw DatabaseError(
                     QStringLiteral("\"%1\" is in use or was not closed: \"%2\" is beside it. "
                                    "Close every program that uses it, open it once so that it "
-                                   "takes in its log, then try again.")
+                                   "takes in its log (\"orvexa-db check\" does), then try "
+                                   "again.")
                         .arg(native(to), native(to + QLatin1String(suffix))),
                     DatabaseError::Kind::Busy);
     }

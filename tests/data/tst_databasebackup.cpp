@@ -61,29 +61,6 @@ QByteArray readFile(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-// A database whose index disagrees with its table: SQLite reads it, and
-// integrity_check finds the fault. One key is changed in the index's page only.
-void makeDamaged(const QString& path) {
-    int root = 0, pageSize = 0;
-    {
-        RawFile f(path);
-        f.exec("CREATE TABLE t(a TEXT)");
-        f.exec("CREATE INDEX i ON t(a)");
-        for (int n = 0; n < 20; ++n)
-            f.exec(QString("INSERT INTO t VALUES ('value-%1')").arg(n, 2, 10, QChar('0')));
-        root = f.value("SELECT rootpage FROM sqlite_master WHERE name = 'i'").toInt();
-        pageSize = f.value("PRAGMA page_size").toInt();
-    }
-    QFile file(path);
-    QVERIFY(file.open(QIODevice::ReadWrite));
-    QByteArray page = (file.seek(qint64(root - 1) * pageSize), file.read(pageSize));
-    const qsizetype at = page.indexOf("value-07");
-    QVERIFY(at >= 0);
-    page[at] = 'V';
-    QVERIFY(file.seek(qint64(root - 1) * pageSize));
-    QCOMPARE(file.write(page), qint64(pageSize));
-}
-
 int rows(const QString& path, const QString& table) {
     RawFile f(path);
     return f.value("SELECT count(*) FROM " + table).toInt();
@@ -196,7 +173,7 @@ void TestDatabaseBackup::refused() {
                 !steps.contains("nosource"));
     QString dest = f.folder() + "/kopya.mdb";
     if (steps.contains("garbage")) writeFile(f.path(), QByteArray(5000, 'x'));
-    if (steps.contains("damaged")) makeDamaged(f.path());
+    if (steps.contains("damaged")) MakeDamagedDatabase(f.path());
     if (steps.contains("dest")) writeFile(dest, "older backup");
     for (const char* suffix : {"-wal", "-shm", "-journal"})
         if (steps.contains(QString("dest") + suffix)) writeFile(dest + suffix, "log");
@@ -252,7 +229,7 @@ void TestDatabaseBackup::integrity() {
     DbFixture f(false);
     if (file == "sound") CreateDatabase(f.path(), "Yönetici", "1234");
     if (file == "v1") CreateDatabase(f.path(), "Yönetici", "1234", 1);
-    if (file == "damaged") makeDamaged(f.path());
+    if (file == "damaged") MakeDamagedDatabase(f.path());
     if (file == "garbage") writeFile(f.path(), QByteArray(5000, 'x'));
     const QByteArray before = readFile(f.path());
     const TIntegrityReport report = CheckDatabaseIntegrity(f.path());

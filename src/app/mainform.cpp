@@ -11,11 +11,14 @@
 #include "aboneform.h"
 #include "appsettings.h"
 #include "bekleyenform.h"
+#include "busypointer.h"
+#include "closebackup.h"
 #include "comportform.h"
 #include "databasetexts.h"
 #include "islemlerform.h"
 #include "kullanicilarform.h"
 #include "link.h"
+#include "localclock.h"
 #include "okuform.h"
 #include "prompts.h"
 #include "tdm.h"
@@ -162,6 +165,18 @@ void TMainForm::FormClose() {
     } catch (const std::exception& e) {
         ShowMessage(this, Prompts::Kind::Error, QString::fromStdString(e.what()));
     }
+    MakeDailyBackup();
+}
+
+// The day's backup; a failure is told and the window closes all the same. A
+// database that did not open at start-up was reported then.
+void TMainForm::MakeDailyBackup() {
+    if (!databaseOpened_) return;
+    BusyPointer busy;
+    const QString failure =
+        BackupOnClose(dm_.adoCon.databasePath(), LocalNow().date(), AppSettings.YedekGun);
+    busy.release();
+    if (!failure.isEmpty()) ShowMessage(this, Prompts::Kind::Error, failure);
 }
 
 // Each button opens a new instance of its window, modal, destroyed when it

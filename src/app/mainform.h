@@ -33,6 +33,8 @@ class TMainForm : public QMainWindow {
 
     void LoadFromIni();
     void SaveToIni();
+    // The database's backup of the day into Yedek/ (when it closes).
+    void MakeDailyBackup();
 
     void cxButton1Click();
     void cxButton2Click();

@@ -132,6 +132,9 @@ void LoadFromIni(TAppSettings& s, const QString& path) {
     p.TahsilatYeri = singleByte(readText(ini, "TahsilatYeri", QStringLiteral("ABCD")), 4);
     s.Dil = qint32(readInt(ini, "Language", 1));
     s.SiteIsmi = readText(ini, "SITE", QStringLiteral("-"));
+    // Days of daily backups; a negative number keeps the default.
+    const qint32 days = qint32(readInt(ini, "YedekGun", kDefaultYedekGun));
+    s.YedekGun = days < 0 ? kDefaultYedekGun : days;
 }
 
 void SaveToIni(const TAppSettings& s, const QString& path) {
@@ -155,5 +158,6 @@ void SaveToIni(const TAppSettings& s, const QString& path) {
     put("TahsilatYeri", singleByte(p.TahsilatYeri, 4));
     put("SITE", s.SiteIsmi);
     put("Language", QString::number(s.Dil));
+    put("YedekGun", QString::number(s.YedekGun));
     if (!ini.save(path)) throw SettingsError(path);
 }

@@ -7,13 +7,17 @@
 
 // The settings of one run, mirrored to the settings file.
 struct TAppSettings {
-    quint8 PortNum = 0;  // the card loader's port is "COM" PortNum
-    TRFIDPARAM Param;    // last card values of the loading form
-    QString SiteIsmi;    // site name on receipts and reports
-    qint32 Dil = 0;      // language index: 1 English, 2 Turkish, 3 third column
+    quint8 PortNum = 0;   // the card loader's port is "COM" PortNum
+    TRFIDPARAM Param;     // last card values of the loading form
+    QString SiteIsmi;     // site name on receipts and reports
+    qint32 Dil = 0;       // language index: 1 English, 2 Turkish, 3 third column
+    qint32 YedekGun = 0;  // daily backups of the database kept; 0: none made
 
     bool operator==(const TAppSettings&) const = default;
 };
+
+// Daily backups kept unless the settings file says otherwise (key YedekGun).
+inline constexpr qint32 kDefaultYedekGun = 30;
 
 // The one record of the run; zero until the main window loads it.
 extern TAppSettings AppSettings;
@@ -38,7 +42,7 @@ QString SettingsPath();
 // Reads section ORVEXA of the file into s; a missing file or key gives the
 // defaults. Never fails.
 void LoadFromIni(TAppSettings& s, const QString& path);
-// Writes the fifteen keys into section ORVEXA, keeping every other line. The
+// Writes the keys into section ORVEXA, keeping every other line. The
 // file is replaced at once: on failure it stays as it was and SettingsError
 // is thrown.
 void SaveToIni(const TAppSettings& s, const QString& path);

@@ -37,6 +37,11 @@ const TextRow kRows[] = {
     {"TMainForm", stDlgsCaptions, "No To All", "N&o to All", "Tümü&ne Hayır"},
     {"TMainForm", stDlgsCaptions, "Yes To All", "Yes to &All", "Tümüne E&vet"},
     {"TMainForm", stDlgsCaptions, "Help", "&Help", "&Yardım"},
+    {"TMainForm", stStrings, "BACKUP_FAILED",
+     "The daily backup of the database could not be made. The program closes all the same; "
+     "tell the site's administrator.",
+     "Veritabanının günlük yedeği alınamadı. Program yine de kapanıyor; site yöneticisine "
+     "bildirin."},
     // The record navigator of the grids (button tooltips).
     {"TNavigator", stHints, "First", "First record", "İlk kayıt"},
     {"TNavigator", stHints, "PriorPage", "Previous page", "Önceki sayfa"},

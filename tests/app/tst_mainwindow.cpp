@@ -1,12 +1,15 @@
 // Start-up and the main window, drawn offscreen, on real files.
+#include <QSqlQuery>
 #include <QtTest>
 
 #include "aboneform.h"
 #include "appsettings.h"
 #include "comportform.h"
+#include "databasebackup.h"
 #include "databaseschema.h"
 #include "guards.h"
 #include "link.h"
+#include "localclock.h"
 #include "mainform.h"
 #include "portnames.h"
 #include "programpath.h"
@@ -32,6 +35,18 @@ void writeFile(const QString& path, const QByteArray& bytes) {
     f.write(bytes);
 }
 
+int aboneCount(const QString& path) {
+    int n = -1;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "count");
+        db.setDatabaseName(path);
+        QSqlQuery q(db);
+        if (db.open() && q.exec("SELECT count(*) FROM ABONE") && q.next()) n = q.value(0).toInt();
+    }
+    QSqlDatabase::removeDatabase("count");
+    return n;
+}
+
 TMainForm* mainWindow() {
     for (QWidget* w : QApplication::topLevelWidgets())
         if (auto* m = qobject_cast<TMainForm*>(w)) return m;
@@ -46,6 +61,20 @@ class MainWindowTest : public QObject {
     ScriptedPrompts shown;
     QString ini() const { return dir.filePath("orvexa.ini"); }
     QString db() const { return dir.filePath("orvexa.mdb"); }
+    QString yedek() const { return dir.filePath("Yedek"); }
+    QStringList backups() const { return QDir(yedek()).entryList(QDir::Files); }
+    static QString backupName(const QDate& day) {
+        return day.toString("'orvexa-'yyyy-MM-dd'.mdb'");
+    }
+
+    // Opens the main window on the database and closes it, as the clerk does.
+    void openAndClose() {
+        TDM dm(nullptr, db());
+        TMainForm w(dm);
+        w.show();
+        QVERIFY(w.close());
+        QVERIFY(!w.isVisible());
+    }
 
     void withLanguage(int dil) {
         writeFile(ini(), QByteArray("[ORVEXA]\nLanguage=") + QByteArray::number(dil) + "\n");
@@ -60,6 +89,8 @@ class MainWindowTest : public QObject {
     }
     void init() {
         QFile::remove(ini());
+        QDir(yedek()).removeRecursively();
+        QFile::remove(yedek());
         shown.shown.clear();
         AppSettings = TAppSettings{};
     }
@@ -143,12 +174,14 @@ class MainWindowTest : public QObject {
         QCOMPARE(StartOrvexa(), 0);
         QVERIFY(sawMain);
         QCOMPARE(OperatorName, QString("Demo"));
-        QCOMPARE(
-            fileLines(ini()),
-            QStringList({"[ORVEXA]", "COM=1", "Kontor=100", "SeriNo=0", "FaturaNo=AB1234", "T1=25",
-                         "T2=25", "T3=25", "T4=25", "T0=25", "CokluTarifeAktif=1", "TarifeYapisi=1",
-                         "DusukAlarm=10", "TahsilatYeri=ABCD", "SITE=-", "Language=1"}));
+        QCOMPARE(fileLines(ini()),
+                 QStringList({"[ORVEXA]", "COM=1", "Kontor=100", "SeriNo=0", "FaturaNo=AB1234",
+                              "T1=25", "T2=25", "T3=25", "T4=25", "T0=25", "CokluTarifeAktif=1",
+                              "TarifeYapisi=1", "DusukAlarm=10", "TahsilatYeri=ABCD", "SITE=-",
+                              "Language=1", "YedekGun=30"}));
         QVERIFY(shown.shown.isEmpty());
+        // The day's backup of the database.
+        QCOMPARE(backups(), QStringList{backupName(QDate::currentDate())});
     }
 
     // The saved language at the first showing, and what the menu marks.
@@ -462,6 +495,92 @@ class MainWindowTest : public QObject {
             w.close();
         }
         QVERIFY(!QFile::exists(other.filePath("orvexa.mdb")));
+    }
+
+    // Each close keeps the day's backup in Yedek/ beside the database and the
+    // newest YedekGun of them; 0 turns backups off.
+    void closeBacksUp_data() {
+        QTest::addColumn<QByteArray>("setting");
+        QTest::addColumn<QList<int>>("before");  // backups of so many days ago
+        QTest::addColumn<QList<int>>("after");
+        QList<int> month, month0;
+        for (int d = 1; d <= 30; ++d) month << d;
+        for (int d = 0; d < 30; ++d) month0 << d;
+        QTest::newRow("first close") << QByteArray() << QList<int>{} << QList<int>{0};
+        QTest::newRow("the 31st oldest removed") << QByteArray() << month << month0;
+        QTest::newRow("YedekGun 2")
+            << QByteArray("YedekGun=2\n") << QList<int>{1, 2, 3} << QList<int>{0, 1};
+        QTest::newRow("YedekGun 0 makes none")
+            << QByteArray("YedekGun=0\n") << QList<int>{1, 2} << QList<int>{1, 2};
+    }
+    void closeBacksUp() {
+        QFETCH(QByteArray, setting);
+        QFETCH(QList<int>, before);
+        QFETCH(QList<int>, after);
+        const QDate today(2026, 12, 12);
+        SetLocalClock([today] { return QDateTime(today, QTime(18, 30)); });
+        const ScopeExit clock([] { SetLocalClock({}); });
+        writeFile(ini(), "[ORVEXA]\n" + setting);
+        if (!before.isEmpty()) {
+            QVERIFY(QDir().mkpath(yedek()));
+            const QString sample = dir.filePath("sample.mdb");
+            QFile::remove(sample);
+            BackupDatabase(db(), sample);
+            for (int d : before)
+                QVERIFY(QFile::copy(sample, yedek() + "/" + backupName(today.addDays(-d))));
+        }
+        openAndClose();
+        QStringList expected;
+        for (int d : after) expected << backupName(today.addDays(-d));
+        expected.sort();
+        QCOMPARE(backups(), expected);
+        QVERIFY(shown.shown.isEmpty());
+        if (after.contains(0))
+            QVERIFY(CheckDatabaseIntegrity(yedek() + "/" + expected.last()).ok());
+        QVERIFY(fileLines(ini()).contains(
+            setting.isEmpty() ? QString("YedekGun=30") : QString::fromLatin1(setting.trimmed())));
+    }
+
+    // A second close the same day leaves the first backup as it was.
+    void secondCloseSameDayMakesNone() {
+        SetLocalClock([] { return QDateTime(QDate(2026, 5, 4), QTime(9, 0)); });
+        const ScopeExit clock([] { SetLocalClock({}); });
+        const QString backup = yedek() + "/" + backupName(QDate(2026, 5, 4));
+        openAndClose();
+        QVERIFY(QFile::exists(backup));
+        const int abone = aboneCount(backup);
+        {
+            TDM dm(nullptr, db());
+            QVERIFY(dm.dbAboneEkle("Gün İçinde", "", "", "", "55500011", "", "", "", 0, 1));
+        }
+        openAndClose();
+        QCOMPARE(backups(), QStringList{backupName(QDate(2026, 5, 4))});
+        QCOMPARE(aboneCount(backup), abone);
+        QCOMPARE(aboneCount(db()), abone + 1);
+    }
+
+    // A backup that cannot be made is told in the window's language, with
+    // the cause on a line of its own; the window closes and the settings are
+    // written all the same.
+    void failedBackupIsToldAndClosingGoesOn_data() {
+        QTest::addColumn<int>("dil");
+        QTest::addColumn<QString>("headline");
+        QTest::newRow("English") << 1 << "The daily backup of the database could not be made.";
+        QTest::newRow("Turkish") << 2 << "Veritabanının günlük yedeği alınamadı.";
+    }
+    void failedBackupIsToldAndClosingGoesOn() {
+        QFETCH(int, dil);
+        QFETCH(QString, headline);
+        withLanguage(dil);
+        writeFile(yedek(), "a file where the folder should be");
+        openAndClose();
+        QCOMPARE(shown.shown.size(), 1);
+        QCOMPARE(shown.shown[0].kind, Prompts::Kind::Error);
+        const QStringList lines = shown.shown[0].text.split('\n');
+        QVERIFY2(lines[0].startsWith(headline), qPrintable(lines[0]));
+        QVERIFY2(lines.size() == 2 && lines[1].contains(yedek()), qPrintable(shown.shown[0].text));
+        QVERIFY(fileLines(ini()).contains(QString("Language=%1").arg(dil)));
+        QVERIFY(fileLines(ini()).contains("YedekGun=30"));
     }
 
     void unwritableSettingsAreReported() {

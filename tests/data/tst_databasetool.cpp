@@ -1,4 +1,7 @@
-// orvexa-db, the administrator's tool that creates the database file.
+// orvexa-db, the administrator's tool that creates, backs up and checks the
+// database file.
+#include <sys/stat.h>
+
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -6,6 +9,8 @@
 #include <QSqlQuery>
 #include <QTest>
 
+#include "databasebackup.h"
+#include "databasemigrations.h"
 #include "databaseusers.h"
 #include "dbfixture.h"
 #include "tdm.h"
@@ -37,6 +42,60 @@ QByteArray contents(const QString& path) {
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+int aboneCount(const QString& path) {
+    int n = -1;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "count");
+        db.setDatabaseName(path);
+        QSqlQuery q(db);
+        if (db.open() && q.exec("SELECT count(*) FROM ABONE") && q.next()) n = q.value(0).toInt();
+    }
+    QSqlDatabase::removeDatabase("count");
+    return n;
+}
+
+// The stock sqlite3 shell with the database open: another program that
+// writes to it.
+class Writer {
+  public:
+    explicit Writer(const QString& path) {
+        p_.start("sqlite3", {path});
+        p_.waitForStarted();
+        run(".timeout 10000");
+    }
+    ~Writer() {
+        p_.closeWriteChannel();
+        if (!p_.waitForFinished(30000)) p_.kill();
+    }
+    // Runs the SQL and waits until the shell has done it; returns what it
+    // printed.
+    QString run(const QString& sql) {
+        const QByteArray mark = "done-" + QByteArray::number(++marks_);
+        p_.write(sql.toUtf8() + "\nSELECT '" + mark + "';\n");
+        QByteArray out;
+        while (!out.contains(mark) && p_.waitForReadyRead(30000)) out += p_.readAllStandardOutput();
+        out += p_.readAllStandardError();
+        return QString::fromUtf8(out).remove(QString::fromLatin1(mark)).trimmed();
+    }
+    // Appends one subscriber in a transaction of its own.
+    void append(int n) {
+        run(QString("INSERT INTO ABONE (ISIM, SAYAC_NO, BAKIYE, CARPAN) VALUES ('Yazan %1', "
+                    "'%2', 0, 1);")
+                .arg(n)
+                .arg(90000000 + n));
+    }
+
+  private:
+    QProcess p_;
+    int marks_ = 0;
+};
+
+mode_t modeOf(const QString& path) {
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0) return 0;
+    return st.st_mode & 07777;
+}
+
 }  // namespace
 
 class TestDatabaseTool : public QObject {
@@ -51,6 +110,13 @@ class TestDatabaseTool : public QObject {
     void badArguments();
     void demo();
     void generate();
+    void backupWhileAnotherProgramWrites();
+    void backupTarget_data();
+    void backupTarget();
+    void restoreOverDatabase();
+    void check_data();
+    void check();
+    void createsFilesForOwnerAndGroup();
 };
 
 void TestDatabaseTool::initTestCase() {
@@ -136,6 +202,12 @@ void TestDatabaseTool::badArguments_data() {
         << QByteArray() << 1 << "1 to 25 characters";
     QTest::newRow("no answer on stdin")
         << QStringList{"init", "PATH"} << QByteArray() << 2 << "no operator name";
+    QTest::newRow("backup without target")
+        << QStringList{"backup"} << QByteArray() << 2 << "needs the file to write";
+    QTest::newRow("backup, three files")
+        << QStringList{"backup", "PATH", "b.mdb", "c.mdb"} << QByteArray() << 2 << "unexpected";
+    QTest::newRow("check --force")
+        << QStringList{"check", "PATH", "--force"} << QByteArray() << 2 << "unexpected";
 }
 
 void TestDatabaseTool::badArguments() {
@@ -246,6 +318,154 @@ void TestDatabaseTool::generate() {
     for (QChar c : QString("çğıİöşüÇŞI")) QVERIFY2(names.contains(c), qPrintable(QString(c)));
     QVERIFY(value("SELECT count(*) FROM ABONE WHERE ADRES LIKE '%' || char(10) || '%'").toInt() ==
             200);
+}
+
+// The stock sqlite3 shell holds the database open and writes to it: a
+// transaction left open, then one subscriber after another while the backup
+// runs. The copy holds exactly what was committed when it read, and passes its
+// check.
+void TestDatabaseTool::backupWhileAnotherProgramWrites() {
+    DbFixture f(false);
+    const Run made = runTool(
+        {"generate", f.path(), "--operations", "30000", "--subscribers", "3000", "--years", "1"});
+    QVERIFY2(made.code == 0, qPrintable(made.err));
+    Writer writer(f.path());
+    writer.append(0);
+    QCOMPARE(writer.run("SELECT count(*) FROM ABONE;"), QString("3001"));
+
+    writer.run("BEGIN IMMEDIATE;");
+    writer.append(1);
+    const QString held = f.folder() + "/held.mdb";
+    const Run r = runTool({"backup", f.path(), held});
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    QVERIFY2(r.out.contains("integrity check"), qPrintable(r.out));
+    writer.run("COMMIT;");
+    QCOMPARE(aboneCount(held), 3001);
+    QVERIFY(CheckDatabaseIntegrity(held).ok());
+
+    const QString streamed = f.folder() + "/streamed.mdb";
+    QProcess backup;
+    int n = 2;
+    const int before = aboneCount(f.path());
+    backup.start(qEnvironmentVariable("ORVEXA_BIN") + "/orvexa-db", {"backup", f.path(), streamed});
+    QVERIFY(backup.waitForStarted());
+    while (!backup.waitForFinished(1)) writer.append(n++);
+    writer.append(n++);
+    const int after = aboneCount(f.path());
+    qInfo("%d subscribers appended while the backup ran", n - 3);
+    QVERIFY2(backup.exitCode() == 0, backup.readAllStandardError().constData());
+    const int copied = aboneCount(streamed);
+    QVERIFY2(copied >= before && copied < after,
+             qPrintable(QString("%1 <= %2 < %3").arg(before).arg(copied).arg(after)));
+    QVERIFY(CheckDatabaseIntegrity(streamed).ok());
+    QVERIFY(!QFile::exists(streamed + "-wal"));
+    QCOMPARE(QDir(f.folder()).entryList({"*.part-*"}, QDir::Files), QStringList());
+    TDM dm(nullptr, streamed);
+    dm.CheckConnection();
+    QCOMPARE(dm.FindIslemlerMaxId(), 30000);
+}
+
+// An existing target: left alone, saying how to replace it; with --force
+// replaced by the new copy.
+void TestDatabaseTool::backupTarget_data() {
+    QTest::addColumn<bool>("force");
+    QTest::newRow("without --force") << false;
+    QTest::newRow("--force") << true;
+}
+
+void TestDatabaseTool::backupTarget() {
+    QFETCH(bool, force);
+    DbFixture f;
+    const QString dest = f.folder() + "/yedek.mdb";
+    QFile old(dest);
+    QVERIFY(old.open(QIODevice::WriteOnly));
+    old.write("an older backup");
+    old.close();
+    QStringList args{"backup", f.path(), dest};
+    if (force) args << "--force";
+    const Run r = runTool(args);
+    if (force) {
+        QVERIFY2(r.code == 0, qPrintable(r.err));
+        QVERIFY(CheckDatabaseIntegrity(dest).ok());
+        QCOMPARE(aboneCount(dest), 0);
+    } else {
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.err.contains("already exists") && r.err.contains("--force"), qPrintable(r.err));
+        QCOMPARE(contents(dest), QByteArray("an older backup"));
+    }
+}
+
+// A backup written back over the database with --force (the program
+// closed); refused while a program has the database open.
+void TestDatabaseTool::restoreOverDatabase() {
+    DbFixture f;
+    const QString backup = f.folder() + "/Yedek/orvexa-2026-01-01.mdb";
+    QVERIFY(QDir().mkpath(f.folder() + "/Yedek"));
+    {
+        TDM dm(nullptr, f.path());
+        QVERIFY(dm.dbAboneEkle("Önce", "", "", "", "10000001", "", "", "", 0, 1));
+    }
+    QCOMPARE(runTool({"backup", f.path(), backup}).code, 0);
+    {
+        TDM dm(nullptr, f.path());
+        QVERIFY(dm.dbAboneEkle("Sonra", "", "", "", "10000002", "", "", "", 0, 1));
+        dm.adoCon.open();
+        const Run r = runTool({"backup", backup, f.path(), "--force"});
+        QCOMPARE(r.code, 1);
+        QVERIFY2(r.err.contains("in use"), qPrintable(r.err));
+    }
+    QCOMPARE(aboneCount(f.path()), 2);
+    const Run r = runTool({"backup", backup, f.path(), "--force"});
+    QVERIFY2(r.code == 0, qPrintable(r.err));
+    QCOMPARE(aboneCount(f.path()), 1);
+    TDM dm(nullptr, f.path());
+    dm.CheckConnection();
+    QVERIFY(dm.CheckSayacNoExists("10000001"));
+    QVERIFY(!dm.CheckSayacNoExists("10000002"));
+    // The program writes to the restored file as to any.
+    QVERIFY(dm.dbAboneEkle("Yeniden", "", "", "", "10000003", "", "", "", 0, 1));
+}
+
+void TestDatabaseTool::check_data() {
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QStringList>("said");
+    QTest::newRow("sound") << "sound" << 0
+                           << QStringList{"integrity check: ok",
+                                          QString("schema version: %1").arg(SchemaVersion())};
+    QTest::newRow("damaged") << "damaged" << 1
+                             << QStringList{"integrity check: FAILED", "missing from index"};
+    QTest::newRow("no database") << "garbage" << 1 << QStringList{"not a database"};
+    QTest::newRow("missing") << "missing" << 1 << QStringList{"does not exist"};
+}
+
+void TestDatabaseTool::check() {
+    QFETCH(QString, file);
+    QFETCH(int, code);
+    QFETCH(QStringList, said);
+    DbFixture f(file == "sound");
+    if (file == "damaged") MakeDamagedDatabase(f.path());
+    if (file == "garbage") {
+        QFile g(f.path());
+        QVERIFY(g.open(QIODevice::WriteOnly));
+        g.write(QByteArray(5000, 'x'));
+    }
+    const Run r = runTool({"check", f.path()});
+    QCOMPARE(r.code, code);
+    for (const QString& s : said) QVERIFY2((r.out + r.err).contains(s), qPrintable(r.out + r.err));
+}
+
+// Whatever the caller's mask, the tool's database and backups are for owner
+// and group only.
+void TestDatabaseTool::createsFilesForOwnerAndGroup() {
+    const mode_t callers = umask(022);
+    DbFixture f(false);
+    const Run init = runTool({"init", f.path(), "--operator", "A", "--password", "1"});
+    const Run backup = runTool({"backup", f.path(), f.folder() + "/yedek.mdb"});
+    umask(callers);
+    QVERIFY2(init.code == 0 && backup.code == 0, qPrintable(init.err + backup.err));
+    QCOMPARE(modeOf(f.path()), mode_t(0660));
+    QCOMPARE(modeOf(f.folder() + "/yedek.mdb"), mode_t(0660));
 }
 
 QTEST_GUILESS_MAIN(TestDatabaseTool)

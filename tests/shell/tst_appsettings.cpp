@@ -1,12 +1,11 @@
 #include <sys/resource.h>
 
 #include <QtTest>
-
-#include "guards.h"
 #include <csignal>
 #include <functional>
 
 #include "appsettings.h"
+#include "guards.h"
 #include "programpath.h"
 
 Q_DECLARE_METATYPE(TAppSettings)
@@ -25,6 +24,7 @@ TAppSettings defaults() {
     s.Param.TahsilatYeri = "ABCD";
     s.Dil = 1;
     s.SiteIsmi = "-";
+    s.YedekGun = 30;
     return s;
 }
 
@@ -52,7 +52,8 @@ QString describe(const TAppSettings& s) {
                        "TahsilatYeri=[" + p.TahsilatYeri + "]",
                        "TarihSaat=" + p.TarihSaat.toString(Qt::ISODate),
                        "Dil=" + QString::number(s.Dil),
-                       "SITE=[" + s.SiteIsmi + "]"}
+                       "SITE=[" + s.SiteIsmi + "]",
+                       "YedekGun=" + QString::number(s.YedekGun)}
         .join(' ');
 }
 
@@ -76,7 +77,8 @@ const QStringList kDefaultLines = {"[ORVEXA]",
                                    "DusukAlarm=10",
                                    "TahsilatYeri=ABCD",
                                    "SITE=-",
-                                   "Language=1"};
+                                   "Language=1",
+                                   "YedekGun=30"};
 
 void writeFile(const QString& path, const QByteArray& bytes) {
     QFile f(path);
@@ -190,6 +192,15 @@ void TestAppSettings::load_data() {
     QTest::newRow("inf, nan, overflow -> 25")
         << QByteArray("[ORVEXA]\nT1=inf\nT2=nan\nT3=1e999\n") << defaults();
 
+    // Days of daily backups: 0 turns them off; what is no day count keeps 30.
+    QTest::newRow("YedekGun 0 -> off")
+        << QByteArray("[ORVEXA]\nYedekGun=0\n") << with([](TAppSettings& s) { s.YedekGun = 0; });
+    QTest::newRow("YedekGun 7") << QByteArray("[ORVEXA]\nyedekgun= 7\n")
+                                << with([](TAppSettings& s) { s.YedekGun = 7; });
+    QTest::newRow("YedekGun negative -> 30") << QByteArray("[ORVEXA]\nYedekGun=-3\n") << defaults();
+    QTest::newRow("YedekGun text -> 30") << QByteArray("[ORVEXA]\nYedekGun=otuz\n") << defaults();
+    QTest::newRow("YedekGun empty -> 30") << QByteArray("[ORVEXA]\nYedekGun=\n") << defaults();
+
     // Booleans.
     QTest::newRow("Coklu 2 -> true") << QByteArray("[ORVEXA]\nCokluTarifeAktif=2\n") << defaults();
     QTest::newRow("Coklu 0x0 -> false")
@@ -289,6 +300,7 @@ void TestAppSettings::loadThenSave_data() {
                   "DusukAlarm=10",
                   "TahsilatYeri=ABCD",
                   "Language=1",
+                  "YedekGun=30",
                   "",
                   "[Son]",
                   "x=y"});
@@ -304,7 +316,12 @@ void TestAppSettings::loadThenSave_data() {
 
     QTest::newRow("empty SITE stays empty")
         << lines({"[ORVEXA]", "SITE="})
-        << lines(QStringList{"[ORVEXA]", "SITE="} + (kDefaultLines.mid(1, 13) << "Language=1"));
+        << lines(QStringList{"[ORVEXA]", "SITE="} + (kDefaultLines.mid(1, 13) << "Language=1"
+                                                                              << "YedekGun=30"));
+
+    QTest::newRow("YedekGun 0 stays off where it stands")
+        << lines({"[ORVEXA]", "YedekGun=0", "COM=2"})
+        << lines(QStringList{"[ORVEXA]", "YedekGun=0", "COM=2"} + kDefaultLines.mid(2, 14));
 
     QTest::newRow("SeriNo above 2^31 written signed")
         << lines({"[ORVEXA]", "SeriNo=3000000000"})

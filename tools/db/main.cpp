@@ -1,5 +1,6 @@
 // orvexa-db: the administrator's tool that creates the database file, also
-// as a demo site or a generated site of realistic size.
+// as a demo site or a generated site of realistic size, backs it up while
+// programs use it and checks it.
 #include <termios.h>
 #include <unistd.h>
 
@@ -9,8 +10,10 @@
 #include <QTextStream>
 #include <cstdio>
 
+#include "databasebackup.h"
 #include "databaseerror.h"
 #include "databaseschema.h"
+#include "filemode.h"
 
 namespace {
 
@@ -37,8 +40,15 @@ void usage() {
              "[--seed N]\n"
              "      creates a site of realistic size (1000000 operations of 100000 subscribers "
              "over 6 years unless told), operator \"Yönetici\" (password \"1234\")\n"
-             "PATH defaults to orvexa.mdb beside this tool. An existing file is never "
-             "touched.\n";
+             "  orvexa-db backup [PATH] DEST [--force]\n"
+             "      writes a backup of the database to DEST while programs may be using it, "
+             "checks the copy's integrity, and only then gives it the name DEST; an existing "
+             "DEST is replaced only with --force\n"
+             "  orvexa-db check [PATH]\n"
+             "      checks the database's integrity and says its schema version; exits with 0 "
+             "only when it is sound\n"
+             "PATH defaults to orvexa.mdb beside this tool. init, demo and generate never "
+             "touch an existing file.\n";
     err().flush();
 }
 
@@ -67,9 +77,46 @@ bool readLine(const QString& prompt, bool secret, QString* line) {
     return true;
 }
 
+int backup(const QString& path, const QString& dest, bool force) {
+    if (!force && QFileInfo::exists(dest)) {
+        err() << "orvexa-db: \"" << QDir::toNativeSeparators(dest)
+              << "\" already exists; it is left as it is (--force replaces it).\n";
+        return kFailed;
+    }
+    try {
+        BackupDatabase(path, dest, force);
+    } catch (const DatabaseError& e) {
+        err() << "orvexa-db: no backup written: " << e.text() << "\n";
+        return kFailed;
+    }
+    out() << "Backed up " << QDir::toNativeSeparators(path) << " to "
+          << QDir::toNativeSeparators(dest) << "; the copy passed its integrity check.\n";
+    return kOk;
+}
+
+int check(const QString& path) {
+    TIntegrityReport report;
+    try {
+        report = CheckDatabaseIntegrity(path);
+    } catch (const DatabaseError& e) {
+        err() << "orvexa-db: " << e.text() << "\n";
+        return kFailed;
+    }
+    out() << QDir::toNativeSeparators(path) << "\n";
+    if (report.schemaVersion >= 0)
+        out() << "schema version: " << report.schemaVersion
+              << " (this program's: " << SchemaVersion() << ")\n";
+    out() << "integrity check: " << (report.ok() ? "ok" : "FAILED") << "\n";
+    if (!report.ok())
+        for (const QString& finding : report.findings) out() << "  " << finding << "\n";
+    return report.ok() ? kOk : kFailed;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Everything this tool creates is for the site's accounts only.
+    RestrictNewFilesToOwnerAndGroup();
     QCoreApplication app(argc, argv);
     QStringList args = app.arguments().mid(1);
     if (args.isEmpty() || args[0] == "-h" || args[0] == "--help") {
@@ -78,7 +125,8 @@ int main(int argc, char** argv) {
     }
     const QString command = args.takeFirst();
     QString path, name, password;
-    bool haveName = false, havePassword = false;
+    QStringList positional;
+    bool haveName = false, havePassword = false, force = false;
     TSiteSize size;
     for (int i = 0; i < args.size(); ++i) {
         const QString& a = args[i];
@@ -104,21 +152,36 @@ int main(int argc, char** argv) {
             }
             (a == "--operator" ? name : password) = args[++i];
             (a == "--operator" ? haveName : havePassword) = true;
-        } else if (!a.startsWith("--") && path.isEmpty()) {
-            path = a;
+        } else if (command == "backup" && a == "--force") {
+            force = true;
+        } else if (!a.startsWith("--") && positional.size() < (command == "backup" ? 2 : 1)) {
+            positional << a;
         } else {
             err() << "orvexa-db: unexpected argument \"" << a << "\".\n";
             usage();
             return kUsage;
         }
     }
-    if (command != "init" && command != "demo" && command != "generate") {
+    if (command != "init" && command != "demo" && command != "generate" && command != "backup" &&
+        command != "check") {
         err() << "orvexa-db: unknown command \"" << command << "\".\n";
         usage();
         return kUsage;
     }
+    QString dest;
+    if (command == "backup") {
+        if (positional.isEmpty()) {
+            err() << "orvexa-db: backup needs the file to write (DEST).\n";
+            usage();
+            return kUsage;
+        }
+        dest = QFileInfo(positional.takeLast()).absoluteFilePath();
+    }
+    if (!positional.isEmpty()) path = positional.first();
     if (path.isEmpty()) path = QCoreApplication::applicationDirPath() + "/orvexa.mdb";
     path = QFileInfo(path).absoluteFilePath();
+    if (command == "backup") return backup(path, dest, force);
+    if (command == "check") return check(path);
     if (QFileInfo::exists(path)) {
         err() << "orvexa-db: \"" << QDir::toNativeSeparators(path)
               << "\" already exists; it is left as it is.\n";

@@ -1,5 +1,6 @@
 #include "dbfixture.h"
 
+#include <QFile>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QTest>
@@ -72,4 +73,39 @@ IslemRow SampleIslem(int n) {
     r.OPERATOR = QStringLiteral("Yönetici");
     r.KWH = 57.5;
     return r;
+}
+
+void MakeDamagedDatabase(const QString& path) {
+    int root = 0, pageSize = 0;
+    const QString name = "damage-" + QUuid::createUuid().toString();
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", name);
+        db.setDatabaseName(path);
+        if (!db.open()) qFatal("cannot create %s", qPrintable(path));
+        QSqlQuery q(db);
+        const auto run = [&](const QString& sql) {
+            if (!q.exec(sql)) qFatal("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
+        };
+        run("CREATE TABLE t(a TEXT)");
+        run("CREATE INDEX i ON t(a)");
+        for (int n = 0; n < 20; ++n)
+            run(QString("INSERT INTO t VALUES ('value-%1')").arg(n, 2, 10, QChar('0')));
+        run("SELECT rootpage FROM sqlite_master WHERE name = 'i'");
+        root = q.next() ? q.value(0).toInt() : 0;
+        run("PRAGMA page_size");
+        pageSize = q.next() ? q.value(0).toInt() : 0;
+        q.finish();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    QFile file(path);
+    if (root < 1 || pageSize < 512 || !file.open(QIODevice::ReadWrite) ||
+        !file.seek(qint64(root - 1) * pageSize))
+        qFatal("cannot damage %s", qPrintable(path));
+    QByteArray page = file.read(pageSize);
+    const qsizetype at = page.indexOf("value-07");
+    if (at < 0) qFatal("the index page of %s holds no key", qPrintable(path));
+    page[at] = 'V';
+    if (!file.seek(qint64(root - 1) * pageSize) || file.write(page) != pageSize)
+        qFatal("cannot damage %s", qPrintable(path));
 }

@@ -29,3 +29,7 @@ class DbFixture {
 
 // A full operation row with every field set to a value of its own.
 IslemRow SampleIslem(int n = 1);
+
+// A database file that SQLite reads but whose index disagrees with its table
+// (one key changed in the index's page only): integrity_check finds it.
+void MakeDamagedDatabase(const QString& path);

@@ -31,15 +31,10 @@ class GridDelegate : public QStyledItemDelegate {
             editor && editor->parentWidget() &&
             qobject_cast<QAbstractItemView*>(editor->parentWidget()->parentWidget());
         if (!isEditor) return QStyledItemDelegate::eventFilter(object, event);
-        // A refusal's message box takes the focus while the value is being
-        // stored: that is no reason to store it a second time.
-        if (storing_ && event->type() == QEvent::FocusOut) return true;
         if (event->type() == QEvent::KeyPress) {
             const int key = static_cast<QKeyEvent*>(event)->key();
             if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Tab) {
-                storing_ = true;
                 emit commitData(editor);
-                storing_ = false;
                 emit closeEditor(editor, QAbstractItemDelegate::NoHint);
                 if (onEnter) onEnter();
                 return true;
@@ -47,9 +42,6 @@ class GridDelegate : public QStyledItemDelegate {
         }
         return QStyledItemDelegate::eventFilter(object, event);
     }
-
-  private:
-    bool storing_ = false;
 };
 
 // The password column edits in a masked field.

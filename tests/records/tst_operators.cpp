@@ -63,7 +63,8 @@ class OperatorsTest : public QObject {
     }
 
     // F2 on a cell, its text replaced by `text`, Enter: as a clerk edits.
-    static void typeInCell(TKullanicilarForm& form, int row, int column, const QString& text) {
+    static void typeInCell(TKullanicilarForm& form, int row, int column, const QString& text,
+                           Qt::Key enter = Qt::Key_Return) {
         QTableView* grid = form.UserGrid;
         grid->setCurrentIndex(form.ADOTable1.index(row, column));
         QTest::keyClick(grid, Qt::Key_F2);
@@ -72,18 +73,19 @@ class OperatorsTest : public QObject {
         QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
         QTest::keyClick(editor, Qt::Key_Backspace);
         QTest::keyClicks(editor, text);
-        QTest::keyClick(editor, Qt::Key_Return);
+        QTest::keyClick(editor, enter);
     }
 
     // A new operator typed into the new-row line, Enter after each cell.
     static void typeNewOperator(TKullanicilarForm& form, const QString& name,
-                                const QString& password, const QString& yetki) {
-        typeInCell(form, TOperatorsModel::kNewRow, TOperatorsModel::ISIM, name);
+                                const QString& password, const QString& yetki,
+                                Qt::Key enter = Qt::Key_Return) {
+        typeInCell(form, TOperatorsModel::kNewRow, TOperatorsModel::ISIM, name, enter);
         for (const QString& text : {password, yetki}) {
             QLineEdit* editor = openEditor(form);
             QVERIFY2(editor, "Enter leaves the next cell of the row in its editor");
             QTest::keyClicks(editor, text);
-            QTest::keyClick(editor, Qt::Key_Return);
+            QTest::keyClick(editor, enter);
         }
     }
 
@@ -405,15 +407,22 @@ class OperatorsTest : public QObject {
         QVERIFY(shown.shown.isEmpty());
     }
 
-    // A new operator typed cell by cell with Enter is stored by the Enter on
-    // its last cell; the new-row line then stands empty, not in an editor.
+    // A new operator typed cell by cell with Enter (or Tab) is stored by the
+    // key on its last cell; the new-row line then stands empty, not in an editor.
+    void newOperatorTypedWithEnter_data() {
+        QTest::addColumn<Qt::Key>("enter");
+        QTest::newRow("Return") << Qt::Key_Return;
+        QTest::newRow("keypad Enter") << Qt::Key_Enter;
+        QTest::newRow("Tab") << Qt::Key_Tab;
+    }
     void newOperatorTypedWithEnter() {
+        QFETCH(Qt::Key, enter);
         TDM dm(nullptr, dbPath());
         TKullanicilarForm form(dm);
         showGrid(form);
         auto& m = form.ADOTable1;
         QTableView* grid = form.UserGrid;
-        typeNewOperator(form, "Kemal", "pw1", "4");
+        typeNewOperator(form, "Kemal", "pw1", "4", enter);
         QCOMPARE(rowsInDatabase(),
                  QStringList({QString::fromUtf8("Ayşe/1"), "Kemal/4", "Mehmet/2", "Zeynep/3"}));
         TDbConnection con("verify", dbPath());

@@ -133,7 +133,7 @@ void TKullanicilarForm::FormCreate() {
     try {
         ADOTable1.open(dm_.adoCon);
     } catch (const DatabaseError& e) {
-        ShowMessage(this, Prompts::Kind::Error, FailureText(e));
+        ShowMessage(this, Prompts::Kind::Error, DatabaseFailureText(e));
     }
 }
 

@@ -205,6 +205,34 @@ class OperatorsTest : public QObject {
         QCOMPARE(AppSettings.SiteIsmi, QString(""));
     }
 
+    // The table cannot be read: the clerk is told in the window's language,
+    // the grid stays empty, the site name still works.
+    void opensWithoutItsTable() {
+        QWidget mainWindow;
+        TTextTable master(&mainWindow, "TMainForm", nullptr);
+        TextTableMaster dispatcher(master);
+        master.SetActiveLanguage(1);
+        TDM dm(nullptr, dbPath());
+        QVERIFY(QFile::remove(dbPath()));
+        AppSettings.SiteIsmi = "Ada";
+        {
+            TKullanicilarForm form(dm);
+            QCOMPARE(shown.shown.size(), 1);
+            QCOMPARE(shown.shown[0].kind, Prompts::Kind::Error);
+            QVERIFY2(shown.shown[0].text.startsWith(
+                         "The database file is missing or cannot be opened.") &&
+                         shown.shown[0].text.contains("\nDetail: "),
+                     qPrintable(shown.shown[0].text));
+            QCOMPARE(form.ADOTable1.rowCount(), 0);
+            form.show();
+            QCOMPARE(form.IsimBulEdit->text(), QString("Ada"));
+            form.IsimBulEdit->setText("Yeni");
+            form.close();
+        }
+        QCOMPARE(AppSettings.SiteIsmi, QString("Yeni"));
+        QVERIFY(!QFile::exists(dbPath()));
+    }
+
     void gridShowsOperatorsWithoutHashes() {
         TDM dm(nullptr, dbPath());
         TKullanicilarForm form(dm);

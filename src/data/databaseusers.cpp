@@ -9,11 +9,29 @@
 
 namespace {
 
+using Reason = OperatorError::Reason;
+
 void checkName(const QString& isim) {
-    if (isim.isEmpty()) throw DatabaseError(QStringLiteral("An operator needs a name."));
+    if (isim.isEmpty())
+        throw OperatorError(QStringLiteral("An operator needs a name."), Reason::NameEmpty, isim);
     if (isim.size() > kMaxOperatorNameLength)
-        throw DatabaseError(QStringLiteral("An operator's name may have at most %1 characters.")
-                                .arg(kMaxOperatorNameLength));
+        throw OperatorError(QStringLiteral("An operator's name may have at most %1 characters.")
+                                .arg(kMaxOperatorNameLength),
+                            Reason::NameTooLong, isim);
+}
+
+void checkPassword(const QString& plain) {
+    if (plain.size() > kMaxPasswordLength)
+        throw OperatorError(
+            QStringLiteral("A password may have at most %1 characters.").arg(kMaxPasswordLength),
+            Reason::PasswordTooLong, QString());
+}
+
+bool nameExists(TDbConnection& con, const QString& isim) {
+    QSqlQuery q(con.database());
+    q.prepare(QStringLiteral("SELECT 1 FROM KULLANICILAR WHERE ISIM = ?"));
+    q.addBindValue(isim);
+    return q.exec() && q.next();
 }
 
 // Runs one statement; throws on failure, and when it was to change a row
@@ -29,7 +47,23 @@ void run(TDbConnection& con, const QString& sql, const QVariantList& values,
         throw DatabaseError(QStringLiteral("KULLANICILAR: %1").arg(q.lastError().text()),
                             q.lastError());
     if (!missingIsim.isNull() && q.numRowsAffected() == 0)
-        throw DatabaseError(QStringLiteral("There is no operator \"%1\".").arg(missingIsim));
+        throw OperatorError(QStringLiteral("There is no operator \"%1\".").arg(missingIsim),
+                            Reason::NoSuchOperator, missingIsim, DatabaseError::Kind::Other);
+}
+
+// Runs a statement that gives a row the name `isim`: a constraint's refusal
+// while another row holds that name is NameTaken, with the database's text.
+void runNaming(TDbConnection& con, const QString& isim, const QString& sql,
+               const QVariantList& values, const QString& missingIsim = QString()) {
+    try {
+        run(con, sql, values, missingIsim);
+    } catch (const OperatorError&) {
+        throw;
+    } catch (const DatabaseError& e) {
+        if (e.kind() == DatabaseError::Kind::Refused && nameExists(con, isim))
+            throw OperatorError(e.text(), Reason::NameTaken, isim);
+        throw;
+    }
 }
 
 }  // namespace
@@ -63,11 +97,14 @@ std::optional<QString> TKullanicilar::StoredSifre(const QString& isim) {
 
 void TKullanicilar::Add(const QString& isim, const QString& plain, int yetki) {
     checkName(isim);
-    run(con_, QStringLiteral("INSERT INTO KULLANICILAR (ISIM, SIFRE, YETKI) VALUES (?, ?, ?)"),
-        {isim, HashPassword(plain), yetki});
+    checkPassword(plain);
+    runNaming(con_, isim,
+              QStringLiteral("INSERT INTO KULLANICILAR (ISIM, SIFRE, YETKI) VALUES (?, ?, ?)"),
+              {isim, HashPassword(plain), yetki});
 }
 
 void TKullanicilar::SetSifre(const QString& isim, const QString& plain) {
+    checkPassword(plain);
     run(con_, QStringLiteral("UPDATE KULLANICILAR SET SIFRE = ? WHERE ISIM = ?"),
         {HashPassword(plain), isim}, isim);
 }
@@ -79,8 +116,8 @@ void TKullanicilar::SetYetki(const QString& isim, int yetki) {
 
 void TKullanicilar::Rename(const QString& oldIsim, const QString& newIsim) {
     checkName(newIsim);
-    run(con_, QStringLiteral("UPDATE KULLANICILAR SET ISIM = ? WHERE ISIM = ?"), {newIsim, oldIsim},
-        oldIsim);
+    runNaming(con_, newIsim, QStringLiteral("UPDATE KULLANICILAR SET ISIM = ? WHERE ISIM = ?"),
+              {newIsim, oldIsim}, oldIsim);
 }
 
 void TKullanicilar::Remove(const QString& isim) {
@@ -88,8 +125,9 @@ void TKullanicilar::Remove(const QString& isim) {
     // creates one: the last operator stays.
     const QList<TKullanici> all = List();
     if (all.size() == 1 && all.first().ISIM == isim)
-        throw DatabaseError(QStringLiteral("\"%1\" is the last operator and cannot be deleted: "
+        throw OperatorError(QStringLiteral("\"%1\" is the last operator and cannot be deleted: "
                                            "nobody could log in any more.")
-                                .arg(isim));
+                                .arg(isim),
+                            Reason::LastOperator, isim);
     run(con_, QStringLiteral("DELETE FROM KULLANICILAR WHERE ISIM = ?"), {isim}, isim);
 }

@@ -7,15 +7,20 @@
 #include <QVBoxLayout>
 
 #include "appsettings.h"
+#include "databasetexts.h"
+#include "password.h"
 #include "passwordfield.h"
 #include "prompts.h"
 #include "tdm.h"
 
 namespace {
-// Enter in a cell's editor stores the value and moves on to the next cell.
+// Enter (or Tab) in a cell's editor stores the value, ends the edit and lets
+// the window decide where to go: the view's own "edit the next item" would
+// wrap onto the next operator's name with its text selected.
 class GridDelegate : public QStyledItemDelegate {
   public:
     using QStyledItemDelegate::QStyledItemDelegate;
+    std::function<void()> onEnter;
 
   protected:
     bool eventFilter(QObject* object, QEvent* event) override {
@@ -25,11 +30,13 @@ class GridDelegate : public QStyledItemDelegate {
         const bool isEditor =
             editor && editor->parentWidget() &&
             qobject_cast<QAbstractItemView*>(editor->parentWidget()->parentWidget());
-        if (isEditor && event->type() == QEvent::KeyPress) {
+        if (!isEditor) return QStyledItemDelegate::eventFilter(object, event);
+        if (event->type() == QEvent::KeyPress) {
             const int key = static_cast<QKeyEvent*>(event)->key();
-            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Tab) {
                 emit commitData(editor);
-                emit closeEditor(editor, QAbstractItemDelegate::EditNextItem);
+                emit closeEditor(editor, QAbstractItemDelegate::NoHint);
+                if (onEnter) onEnter();
                 return true;
             }
         }
@@ -72,12 +79,15 @@ TKullanicilarForm::TKullanicilarForm(TDM& dm, QWidget* parent)
     cxButton1->setObjectName(QStringLiteral("cxButton1"));
 
     UserGrid->setModel(&ADOTable1);
-    UserGrid->setItemDelegate(new GridDelegate(UserGrid));
-    UserGrid->setItemDelegateForColumn(TOperatorsModel::SIFRE, new PasswordDelegate(UserGrid));
+    auto* cells = new GridDelegate(UserGrid);
+    auto* passwords = new PasswordDelegate(UserGrid);
+    cells->onEnter = passwords->onEnter = [this] { enterPressed(true); };
+    UserGrid->setItemDelegate(cells);
+    UserGrid->setItemDelegateForColumn(TOperatorsModel::SIFRE, passwords);
     UserGrid->setSelectionBehavior(QAbstractItemView::SelectItems);
     UserGrid->setSelectionMode(QAbstractItemView::SingleSelection);
     // Typing searches in the name column; F2 or a double click edits; Enter
-    // moves on to the next cell.
+    // moves on to the next cell of the row.
     UserGrid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                               QAbstractItemView::SelectedClicked);
     UserGrid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
@@ -89,8 +99,12 @@ TKullanicilarForm::TKullanicilarForm(TDM& dm, QWidget* parent)
                                  TOperatorsModel::SIFRE);
     siLangLinked1.registerHeader(QStringLiteral("UserGridDBTableView1YETKI"), &ADOTable1,
                                  TOperatorsModel::YETKI);
-    ADOTable1.setErrorHandler(
-        [this](const QString& text) { ShowMessage(this, Prompts::Kind::Error, text); });
+    ADOTable1.setErrorHandler([this](const DatabaseError& e) {
+        ShowMessage(this, Prompts::Kind::Error, FailureText(e));
+    });
+    ADOTable1.setBadYetkiHandler([this](const QString& typed) {
+        ShowMessage(this, Prompts::Kind::Error, text("YETKI_INVALID", {typed}));
+    });
     connect(UserGrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex&, const QModelIndex& previous) {
                 // Leaving the new-row line posts it.
@@ -118,9 +132,41 @@ void TKullanicilarForm::FormCreate() {
     siLangLinked1.TakeOverLanguage();
     try {
         ADOTable1.open(dm_.adoCon);
-    } catch (const std::exception& e) {
-        ShowMessage(this, Prompts::Kind::Error, QString::fromStdString(e.what()));
+    } catch (const DatabaseError& e) {
+        ShowMessage(this, Prompts::Kind::Error, DatabaseFailureText(e));
     }
+}
+
+QString TKullanicilarForm::text(const char* key, const QStringList& args) const {
+    return FormatMessage(siLangLinked1.GetTextOrDefault(QLatin1String(key)), args);
+}
+
+QString TKullanicilarForm::FailureText(const DatabaseError& e) const {
+    const auto* refused = dynamic_cast<const OperatorError*>(&e);
+    if (!refused) return text("NOT_STORED", {DatabaseFailureText(e)});
+    QString headline;
+    switch (refused->reason()) {
+        case OperatorError::Reason::NameEmpty:
+            headline = text("NAME_EMPTY");
+            break;
+        case OperatorError::Reason::NameTooLong:
+            headline =
+                text("NAME_TOO_LONG", {refused->name(), QString::number(kMaxOperatorNameLength)});
+            break;
+        case OperatorError::Reason::NameTaken:
+            headline = text("NAME_TAKEN", {refused->name()});
+            break;
+        case OperatorError::Reason::PasswordTooLong:
+            headline = text("PASSWORD_TOO_LONG", {QString::number(kMaxPasswordLength)});
+            break;
+        case OperatorError::Reason::LastOperator:
+            headline = text("LAST_OPERATOR", {refused->name()});
+            break;
+        case OperatorError::Reason::NoSuchOperator:
+            headline = text("NO_SUCH_OPERATOR", {refused->name()});
+            break;
+    }
+    return headline + QLatin1Char('\n') + DatabaseDetailText(e);
 }
 
 void TKullanicilarForm::showEvent(QShowEvent* e) {
@@ -160,22 +206,28 @@ void TKullanicilarForm::DeleteCurrentRow() {
     if (AskYesNo(this, question.arg(ADOTable1.nameAt(row)))) ADOTable1.deleteRow(row);
 }
 
-void TKullanicilarForm::moveToNextCell() {
+void TKullanicilarForm::enterPressed(bool fromEditor) {
     const QModelIndex cur = UserGrid->currentIndex();
     if (!cur.isValid()) return;
-    int row = cur.row(), col = cur.column() + 1;
-    if (col >= ADOTable1.columnCount()) {
-        col = 0;
-        row = row + 1 < ADOTable1.rowCount() ? row + 1 : row;
+    const int row = cur.row();
+    if (cur.column() + 1 < ADOTable1.columnCount()) {
+        // On to the next cell of the same operator, still editing if it was.
+        const QModelIndex next = ADOTable1.index(row, cur.column() + 1);
+        UserGrid->setCurrentIndex(next);
+        if (fromEditor) UserGrid->edit(next);
+        return;
     }
-    UserGrid->setCurrentIndex(ADOTable1.index(row, col));
+    // The last cell ends the row's edit and stays on it; the new-row line is
+    // stored and stands empty for the next operator.
+    if (row == TOperatorsModel::kNewRow && ADOTable1.postNewRow())
+        UserGrid->setCurrentIndex(ADOTable1.index(TOperatorsModel::kNewRow, 0));
 }
 
 bool TKullanicilarForm::eventFilter(QObject* watched, QEvent* event) {
     if (watched == UserGrid && event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            moveToNextCell();
+            enterPressed(false);
             return true;
         }
         if (key->key() == Qt::Key_Delete) {

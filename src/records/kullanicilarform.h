@@ -9,6 +9,7 @@
 #include "operatorsmodel.h"
 #include "texttable.h"
 
+class DatabaseError;
 class TDM;
 
 // The operators window: KULLANICILAR edited in place, and the site name.
@@ -26,6 +27,9 @@ class TKullanicilarForm : public QDialog {
 
     // The grid's delete command: asks, then deletes the current operator.
     void DeleteCurrentRow();
+    // A refused change as the clerk reads it: what to do in the active
+    // language, the database's own words only on the detail line.
+    QString FailureText(const DatabaseError& e) const;
 
   protected:
     void showEvent(QShowEvent* e) override;
@@ -37,7 +41,9 @@ class TKullanicilarForm : public QDialog {
     void FormShow();
     void FormClose();
     void cxButton1Click();
-    void moveToNextCell();
+    // Enter on a cell, in its editor or not.
+    void enterPressed(bool fromEditor);
+    QString text(const char* key, const QStringList& args = {}) const;
 
     TDM& dm_;
     QString search_;

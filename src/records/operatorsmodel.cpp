@@ -9,7 +9,7 @@ void TOperatorsModel::open(TDbConnection& con) {
     rows_.clear();
     table_ = std::make_unique<TKullanicilar>(con);
     try {
-        for (const TKullanici& k : table_->List()) rows_.append({k.ISIM, {}, k.YETKI});
+        for (const TKullanici& k : table_->List()) rows_.append(rowOf(k));
     } catch (...) {
         table_.reset();
         endResetModel();
@@ -24,18 +24,6 @@ void TOperatorsModel::close() {
     rows_.clear();
     pending_ = Row{};
     pendingTouched_ = false;
-    endResetModel();
-}
-
-void TOperatorsModel::reload() {
-    if (!table_) return;
-    beginResetModel();
-    rows_.clear();
-    try {
-        for (const TKullanici& k : table_->List()) rows_.append({k.ISIM, {}, k.YETKI});
-    } catch (const std::exception& e) {
-        if (onError_) onError_(QString::fromStdString(e.what()));
-    }
     endResetModel();
 }
 
@@ -63,6 +51,9 @@ QVariant TOperatorsModel::data(const QModelIndex& index, int role) const {
             if (index.row() == kNewRow) return QString(r.password.size(), QLatin1Char('*'));
             return QString::fromLatin1(kMask);
         case YETKI:
+            // Edited as text, so that what is no number can be refused with a
+            // message instead of being swallowed by a number field.
+            if (role == Qt::EditRole) return r.yetki.isValid() ? r.yetki.toString() : QString();
             return r.yetki;
     }
     return {};
@@ -94,24 +85,34 @@ bool TOperatorsModel::change(const std::function<void()>& work) {
     try {
         work();
         return true;
+    } catch (const DatabaseError& e) {
+        if (onError_) onError_(e);
+        return false;
     } catch (const std::exception& e) {
-        if (onError_) onError_(QString::fromStdString(e.what()));
+        if (onError_) onError_(DatabaseError(QString::fromStdString(e.what())));
         return false;
     }
 }
 
-// Authority numbers are whole numbers; anything else is refused with a text.
-static int toYetki(const QVariant& value) {
+std::optional<int> TOperatorsModel::ParseYetki(const QString& text) {
+    const QString t = text.trimmed();
+    if (t.isEmpty()) return 0;
     bool ok = false;
-    const int n = value.toString().trimmed().toInt(&ok);
-    if (!ok && !value.toString().trimmed().isEmpty())
-        throw DatabaseError(QStringLiteral("\"%1\" is not a whole number.").arg(value.toString()));
-    return n;
+    const int n = t.toInt(&ok, 10);
+    return ok ? std::optional<int>(n) : std::nullopt;
 }
 
 bool TOperatorsModel::setData(const QModelIndex& index, const QVariant& value, int role) {
     if (!index.isValid() || role != Qt::EditRole || !isOpen()) return false;
     const QString text = value.toString();
+    std::optional<int> yetki;
+    if (index.column() == YETKI) {
+        yetki = ParseYetki(text);
+        if (!yetki) {
+            if (onBadYetki_) onBadYetki_(text);
+            return false;
+        }
+    }
     if (index.row() == kNewRow) {
         switch (index.column()) {
             case ISIM:
@@ -121,7 +122,7 @@ bool TOperatorsModel::setData(const QModelIndex& index, const QVariant& value, i
                 pending_.password = text;
                 break;
             case YETKI:
-                if (!change([&] { pending_.yetki = toYetki(value); })) return false;
+                pending_.yetki = *yetki;
                 break;
         }
         pendingTouched_ = true;
@@ -140,10 +141,10 @@ bool TOperatorsModel::setData(const QModelIndex& index, const QVariant& value, i
             ok = change([&] { table_->SetSifre(r.name, text); });
             break;
         case YETKI:
+            if (r.yetki.isValid() && r.yetki.toInt() == *yetki) return true;
             ok = change([&] {
-                const int n = toYetki(value);
-                table_->SetYetki(r.name, n);
-                r.yetki = n;
+                table_->SetYetki(r.name, *yetki);
+                r.yetki = *yetki;
             });
             break;
     }
@@ -153,11 +154,38 @@ bool TOperatorsModel::setData(const QModelIndex& index, const QVariant& value, i
 
 bool TOperatorsModel::postNewRow() {
     if (!pendingTouched_ || !isOpen()) return true;
-    if (!change([&] { table_->Add(pending_.name, pending_.password, pending_.yetki.toInt()); }))
+    const QString name = pending_.name;
+    if (!change([&] { table_->Add(name, pending_.password, pending_.yetki.toInt()); }))
         return false;
     pending_ = Row{};
     pendingTouched_ = false;
-    reload();
+    emit dataChanged(index(kNewRow, 0), index(kNewRow, ColumnCount - 1));
+
+    // The new operator is inserted at its place, not the whole grid reset:
+    // the grid's current cell and an edit under way keep their rows.
+    QList<TKullanici> list;
+    try {
+        list = table_->List();
+    } catch (const DatabaseError& e) {
+        if (onError_) onError_(e);
+        return true;  // stored; the grid shows it when next opened
+    }
+    qsizetype at = -1;
+    for (qsizetype i = 0; i < list.size(); ++i)
+        if (list[i].ISIM == name) at = i;
+    bool onlyInserted = at >= 0 && list.size() == rows_.size() + 1;
+    for (qsizetype i = 0; onlyInserted && i < rows_.size(); ++i)
+        onlyInserted = rows_[i].name == list[i < at ? i : i + 1].ISIM;
+    if (onlyInserted) {
+        beginInsertRows({}, int(at) + 1, int(at) + 1);
+        rows_.insert(at, rowOf(list[at]));
+        endInsertRows();
+    } else {
+        beginResetModel();
+        rows_.clear();
+        for (const TKullanici& k : list) rows_.append(rowOf(k));
+        endResetModel();
+    }
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include <QAbstractTableModel>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "databaseusers.h"
 
@@ -19,10 +20,18 @@ class TOperatorsModel : public QAbstractTableModel {
 
     explicit TOperatorsModel(QObject* parent = nullptr);
 
-    // The database refused something: its own text.
-    void setErrorHandler(std::function<void(const QString&)> handler) {
+    // The database refused something (an OperatorError when it can say why).
+    void setErrorHandler(std::function<void(const DatabaseError&)> handler) {
         onError_ = std::move(handler);
     }
+    // Text typed as an authority number that is none; the old value stays.
+    void setBadYetkiHandler(std::function<void(const QString& typed)> handler) {
+        onBadYetki_ = std::move(handler);
+    }
+
+    // An authority number as typed: a whole number in 32 bits, blanks around
+    // it allowed; empty text is 0. Nothing for anything else.
+    static std::optional<int> ParseYetki(const QString& text);
 
     // Reads every row; throws DatabaseError.
     void open(TDbConnection& con);
@@ -37,8 +46,9 @@ class TOperatorsModel : public QAbstractTableModel {
     Qt::ItemFlags flags(const QModelIndex& index) const override;
     bool setData(const QModelIndex& index, const QVariant& value, int role) override;
 
-    // Stores the new-row line when anything was typed into it. False when
-    // the database refused it (the line keeps what was typed).
+    // Stores the new-row line when anything was typed into it; the operator
+    // then stands at its place among the rows. False when the database
+    // refused it (the line keeps what was typed).
     bool postNewRow();
     // Deletes an operator's row at once.
     bool deleteRow(int row);
@@ -54,7 +64,7 @@ class TOperatorsModel : public QAbstractTableModel {
     };
     // Runs a change of the table; the database's refusal goes to the handler.
     bool change(const std::function<void()>& work);
-    void reload();
+    static Row rowOf(const TKullanici& k) { return {k.ISIM, {}, k.YETKI}; }
 
     std::unique_ptr<TKullanicilar> table_;
     QList<Row> rows_;
@@ -62,5 +72,6 @@ class TOperatorsModel : public QAbstractTableModel {
     bool pendingTouched_ = false;
     QStringList headers_ = {QStringLiteral("Kullanıcı İsmi"), QStringLiteral("Şifresi"),
                             QStringLiteral("Yetki No")};
-    std::function<void(const QString&)> onError_;
+    std::function<void(const DatabaseError&)> onError_;
+    std::function<void(const QString&)> onBadYetki_;
 };

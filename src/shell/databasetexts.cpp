@@ -29,9 +29,13 @@ QString DatabaseFailureText(const DatabaseError& e) {
         case DatabaseError::Kind::Other:
             break;
     }
-    const QString table = QStringLiteral("TDatabase");
-    return ActiveText(table, TextSection::stStrings, QLatin1String(key)) + QLatin1Char('\n') +
-           FormatMessage(ActiveText(table, TextSection::stStrings, QStringLiteral("DB_DETAIL")),
+    return ActiveText(QStringLiteral("TDatabase"), TextSection::stStrings, QLatin1String(key)) +
+           QLatin1Char('\n') + DatabaseDetailText(e);
+}
+
+QString DatabaseDetailText(const DatabaseError& e) {
+    return FormatMessage(ActiveText(QStringLiteral("TDatabase"), TextSection::stStrings,
+                                    QStringLiteral("DB_DETAIL")),
                          {e.text()});
 }
 

@@ -16,27 +16,32 @@ IniFile IniFile::load(const QString& path) {
 IniFile IniFile::fromBytes(const QByteArray& raw) {
     IniFile ini;
     QByteArray bytes = raw;
-    if (bytes.startsWith("\xEF\xBB\xBF")) bytes.remove(0, 3);
+    if (bytes.startsWith("\xEF\xBB\xBF")) {
+        bytes.remove(0, 3);
+        ini.bom_ = true;
+    }
     QStringDecoder utf8(QStringDecoder::Utf8,
                         QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
-    QString text = utf8(bytes);
-    if (utf8.hasError()) {
-        text = FromCp1254(bytes);
-        ini.utf8_ = false;
-    }
+    const QString decoded = utf8(bytes);
+    Q_UNUSED(decoded);
+    ini.utf8_ = !utf8.hasError();
 
+    // Split on the bytes: CR and LF are the same bytes in both encodings, and
+    // each line keeps what it was read from.
     qsizetype start = 0;
-    while (start < text.size()) {
-        const qsizetype nl = text.indexOf(QLatin1Char('\n'), start);
-        if (nl < 0) {
-            ini.lines_.append({text.mid(start), QString()});
-            break;
-        }
-        const bool cr = nl > start && text.at(nl - 1) == QLatin1Char('\r');
-        const qsizetype end = cr ? nl - 1 : nl;
-        ini.lines_.append(
-            {text.mid(start, end - start), cr ? QStringLiteral("\r\n") : QStringLiteral("\n")});
+    while (start < bytes.size()) {
+        const qsizetype nl = bytes.indexOf('\n', start);
+        const bool last = nl < 0;
+        const bool cr = !last && nl > start && bytes.at(nl - 1) == '\r';
+        const qsizetype end = last ? bytes.size() : (cr ? nl - 1 : nl);
+        Line line;
+        line.raw = bytes.mid(start, end - start);
+        line.text = ini.utf8_ ? QString::fromUtf8(line.raw) : FromCp1254(line.raw);
+        line.written = false;
+        line.eol = last ? QString() : (cr ? QStringLiteral("\r\n") : QStringLiteral("\n"));
+        ini.lines_.append(line);
         if (cr) ini.crlf_ = true;
+        if (last) break;
         start = nl + 1;
     }
     return ini;
@@ -123,6 +128,7 @@ void IniFile::setValue(const QString& section, const QString& key, const QString
         if (p.kind != Kind::Key) continue;
         if (p.name.compare(wanted, Qt::CaseInsensitive) == 0) {
             lines_[i].text = p.name + QLatin1Char('=') + v;
+            lines_[i].written = true;
             return;
         }
         lastKey = i;
@@ -131,13 +137,27 @@ void IniFile::setValue(const QString& section, const QString& key, const QString
     lines_.insert(lastKey + 1, {key + QLatin1Char('=') + v, eol});
 }
 
+bool IniFile::writtenFitCp1254() const {
+    for (const Line& l : lines_)
+        if (l.written && FromCp1254(ToCp1254(l.text)) != l.text) return false;
+    return true;
+}
+
 QByteArray IniFile::toBytes() const {
-    QString all;
+    // A Windows-1254 file stays so unless a written value needs more; then the
+    // whole file turns UTF-8, every line's text kept.
+    const bool cp1254 = !utf8_ && writtenFitCp1254();
+    const bool keepRaw = utf8_ || cp1254;
+    QByteArray out;
+    if (bom_) out += "\xEF\xBB\xBF";
     for (const Line& l : lines_) {
-        all += l.text;
-        all += l.eol;
+        if (keepRaw && !l.written)
+            out += l.raw;
+        else
+            out += cp1254 ? ToCp1254(l.text) : l.text.toUtf8();
+        out += l.eol.toLatin1();
     }
-    return all.toUtf8();
+    return out;
 }
 
 bool IniFile::save(const QString& path) const {

@@ -12,8 +12,12 @@
 // goes after the last key of its section, a new section at the end of the
 // file; every other line keeps its bytes.
 //
-// Encoding: read as UTF-8 when the bytes are valid UTF-8 (a leading BOM is
-// dropped), else as Windows-1254; written as UTF-8 without BOM. Line endings:
+// Encoding: read as UTF-8 when the bytes are valid UTF-8, else as
+// Windows-1254 (the old program and the site's tools write that). Written back
+// in the encoding it was read in, a byte-order mark kept: a line the program
+// did not write keeps its bytes. When a Windows-1254 file gets a value the
+// code page lacks, the whole file is written as UTF-8 (its text kept) rather
+// than losing that character. A new file is UTF-8 without BOM. Line endings:
 // each line keeps its own; new lines get CRLF when the file has any CRLF
 // line, else LF (a new file gets LF).
 class IniFile {
@@ -32,12 +36,12 @@ class IniFile {
     // Replaces the file at once (all or nothing). False when it cannot be written.
     bool save(const QString& path) const;
 
-    bool decodedAsUtf8() const { return utf8_; }
-
   private:
     struct Line {
-        QString text;  // without its line ending
-        QString eol;   // "\r\n", "\n" or "" (last line of a file without a final break)
+        QString text;         // without its line ending
+        QString eol;          // "\r\n", "\n" or "" (last line of a file without a final break)
+        QByteArray raw;       // the bytes read, without the line ending
+        bool written = true;  // set or added by the program: raw no longer holds it
     };
     enum class Kind { Other, Section, Key };
     struct Parsed {
@@ -52,7 +56,11 @@ class IniFile {
     int sectionEnd(int header) const;
     QString newLineEnding() const { return crlf_ ? QStringLiteral("\r\n") : QStringLiteral("\n"); }
 
+    // True when the lines the program wrote fit Windows-1254.
+    bool writtenFitCp1254() const;
+
     QList<Line> lines_;
     bool crlf_ = false;
     bool utf8_ = true;
+    bool bom_ = false;
 };

@@ -26,6 +26,37 @@ const TextRow kRows[] = {
     // The grid's delete question; %1 is the operator's name.
     {"TKullanicilarForm", stStrings, "DELETE_RECORD", "Delete the operator \"%1\"?",
      "\"%1\" kullanıcısı silinsin mi?"},
+    // Refused changes of the grid, each followed by the database's detail line.
+    // %s: the name typed.
+    {"TKullanicilarForm", stStrings, "NAME_TAKEN",
+     "There is already an operator named \"%s\". Please choose another name.",
+     "\"%s\" isimli bir kullanıcı zaten var. Lütfen başka bir isim seçin."},
+    {"TKullanicilarForm", stStrings, "NAME_EMPTY", "An operator needs a name. Please type one.",
+     "Kullanıcının bir ismi olmalıdır. Lütfen bir isim yazın."},
+    // %s: the name typed; %d: the most characters a name may have.
+    {"TKullanicilarForm", stStrings, "NAME_TOO_LONG",
+     "The name \"%s\" is too long: an operator's name may have at most %d characters.",
+     "\"%s\" ismi çok uzun: kullanıcı ismi en çok %d karakter olabilir."},
+    // %d: the most characters a password may have.
+    {"TKullanicilarForm", stStrings, "PASSWORD_TOO_LONG",
+     "The password is too long: it may have at most %d characters.",
+     "Şifre çok uzun: en çok %d karakter olabilir."},
+    // %s: the operator's name.
+    {"TKullanicilarForm", stStrings, "LAST_OPERATOR",
+     "\"%s\" is the last operator and cannot be deleted: nobody could log in any more.",
+     "\"%s\" son kullanıcıdır, silinemez: yoksa kimse giriş yapamaz."},
+    {"TKullanicilarForm", stStrings, "NO_SUCH_OPERATOR",
+     "The operator \"%s\" is no longer in the database. Close the window and open it again.",
+     "\"%s\" kullanıcısı artık veritabanında yok. Pencereyi kapatıp yeniden açın."},
+    // %s: the database's explanation (DatabaseFailureText).
+    {"TKullanicilarForm", stStrings, "NOT_STORED", "The change was not stored.\n%s",
+     "Değişiklik kaydedilmedi.\n%s"},
+    // %s: the text typed; the old authority number stays.
+    {"TKullanicilarForm", stStrings, "YETKI_INVALID",
+     "\"%s\" is not an authority number. Please type a whole number from -2147483648 to "
+     "2147483647; the old value is kept.",
+     "\"%s\" bir yetki numarası değil. Lütfen -2147483648 ile 2147483647 arasında bir tam sayı "
+     "yazın; eski değer korundu."},
 };
 }  // namespace
 

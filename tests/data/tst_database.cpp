@@ -72,6 +72,8 @@ class TestDatabase : public QObject {
     void passwords();
     void passwordTooLong();
     void operators();
+    void operatorRefusals_data();
+    void operatorRefusals();
 };
 
 void TestDatabase::appendIslemStoresEveryColumn() {
@@ -585,6 +587,66 @@ void TestDatabase::operators() {
     QVERIFY(q.lastError().text().contains("ISIM 1 to 25 characters"));
     QVERIFY(!q.exec("INSERT INTO KULLANICILAR VALUES ('Plain', '1234', 0)"));
     QVERIFY(q.lastError().text().contains("SIFRE holds a password hash"));
+}
+
+using Reason = OperatorError::Reason;
+Q_DECLARE_METATYPE(Reason)
+
+// Each refusal a clerk can cause names its reason and the name it is about,
+// and keeps the database's words as its text; the table stays as it was.
+void TestDatabase::operatorRefusals_data() {
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<Reason>("reason");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("add a name taken") << "add Demo" << Reason::NameTaken << "Demo"
+                                      << "UNIQUE constraint failed";
+    QTest::newRow("rename to a name taken")
+        << "rename Demo Yönetici" << Reason::NameTaken << "Yönetici"
+        << "UNIQUE constraint failed";
+    QTest::newRow("add without a name") << "add " << Reason::NameEmpty << ""
+                                        << "needs a name";
+    QTest::newRow("rename to 26 characters")
+        << "rename Demo " + QString(26, 'x') << Reason::NameTooLong << QString(26, 'x')
+        << "at most 25";
+    QTest::newRow("add with a password of 11")
+        << "add Ali 12345678901" << Reason::PasswordTooLong << ""
+        << "at most 10";
+    QTest::newRow("password of 11") << "password Demo 12345678901" << Reason::PasswordTooLong << ""
+                                    << "at most 10";
+    QTest::newRow("rename a deleted operator")
+        << "rename Nobody Ali" << Reason::NoSuchOperator << "Nobody"
+        << "no operator";
+    QTest::newRow("delete a deleted operator")
+        << "remove Nobody" << Reason::NoSuchOperator << "Nobody"
+        << "no operator";
+}
+
+void TestDatabase::operatorRefusals() {
+    QFETCH(QString, change);
+    QFETCH(Reason, reason);
+    QFETCH(QString, name);
+    QFETCH(QString, text);
+    DbFixture f;
+    TDM dm(nullptr, f.path());
+    TKullanicilar users(dm.adoCon);
+    users.Add("Demo", "demo", 2);
+    const QStringList w = change.split(' ');
+    try {
+        if (w[0] == "add") users.Add(w[1], w.value(2, "pw"), 0);
+        if (w[0] == "rename") users.Rename(w[1], w[2]);
+        if (w[0] == "password") users.SetSifre(w[1], w[2]);
+        if (w[0] == "remove") users.Remove(w[1]);
+        QFAIL("not refused");
+    } catch (const OperatorError& e) {
+        QCOMPARE(e.reason(), reason);
+        QCOMPARE(e.name(), name);
+        QVERIFY2(e.text().contains(text), qPrintable(e.text()));
+    }
+    QStringList names;
+    for (const TKullanici& k : users.List()) names << k.ISIM + "/" + QString::number(k.YETKI);
+    QCOMPARE(names, QStringList({"Demo/2", "Yönetici/1"}));
+    QVERIFY(users.CheckSifre("Demo", "demo"));
 }
 
 int main(int argc, char** argv) {

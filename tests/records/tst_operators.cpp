@@ -10,6 +10,7 @@
 #include "prompts.h"
 #include "scriptedprompts.h"
 #include "tdm.h"
+#include "texttable.h"
 #include "userform.h"
 
 class OperatorsTest : public QObject {
@@ -37,6 +38,57 @@ class OperatorsTest : public QObject {
         return names;
     }
 
+    // Every operator as "name/authority number", in key order.
+    QStringList rowsInDatabase() {
+        TDbConnection con("check", dbPath());
+        QStringList rows;
+        for (const auto& k : TKullanicilar(con).List())
+            rows << k.ISIM + "/" + QString::number(k.YETKI);
+        return rows;
+    }
+    const QStringList kFixtureRows = {QString::fromUtf8("Ayşe/1"), "Mehmet/2", "Zeynep/3"};
+
+    // The window on screen with the keyboard in its grid.
+    static void showGrid(TKullanicilarForm& form) {
+        form.show();
+        form.activateWindow();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        form.UserGrid->setFocus();
+    }
+
+    // The editor the grid has open, or nullptr.
+    static QLineEdit* openEditor(TKullanicilarForm& form) {
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        return editor && form.UserGrid->isAncestorOf(editor) ? editor : nullptr;
+    }
+
+    // F2 on a cell, its text replaced by `text`, Enter: as a clerk edits.
+    static void typeInCell(TKullanicilarForm& form, int row, int column, const QString& text,
+                           Qt::Key enter = Qt::Key_Return) {
+        QTableView* grid = form.UserGrid;
+        grid->setCurrentIndex(form.ADOTable1.index(row, column));
+        QTest::keyClick(grid, Qt::Key_F2);
+        QLineEdit* editor = openEditor(form);
+        QVERIFY(editor);
+        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(editor, Qt::Key_Backspace);
+        QTest::keyClicks(editor, text);
+        QTest::keyClick(editor, enter);
+    }
+
+    // A new operator typed into the new-row line, Enter after each cell.
+    static void typeNewOperator(TKullanicilarForm& form, const QString& name,
+                                const QString& password, const QString& yetki,
+                                Qt::Key enter = Qt::Key_Return) {
+        typeInCell(form, TOperatorsModel::kNewRow, TOperatorsModel::ISIM, name, enter);
+        for (const QString& text : {password, yetki}) {
+            QLineEdit* editor = openEditor(form);
+            QVERIFY2(editor, "Enter leaves the next cell of the row in its editor");
+            QTest::keyClicks(editor, text);
+            QTest::keyClick(editor, enter);
+        }
+    }
+
   private slots:
     void initTestCase() {
         QVERIFY(dir.isValid());
@@ -44,6 +96,8 @@ class OperatorsTest : public QObject {
         SetPrompts(&shown);
     }
     void init() {
+        // The grid never starts an edit on a cell that is not there.
+        QTest::failOnWarning(QRegularExpression("^edit: "));
         makeDatabase();
         shown.shown.clear();
         shown.answers.clear();
@@ -156,6 +210,34 @@ class OperatorsTest : public QObject {
         QCOMPARE(AppSettings.SiteIsmi, QString(""));
     }
 
+    // The table cannot be read: the clerk is told in the window's language,
+    // the grid stays empty, the site name still works.
+    void opensWithoutItsTable() {
+        QWidget mainWindow;
+        TTextTable master(&mainWindow, "TMainForm", nullptr);
+        TextTableMaster dispatcher(master);
+        master.SetActiveLanguage(1);
+        TDM dm(nullptr, dbPath());
+        QVERIFY(QFile::remove(dbPath()));
+        AppSettings.SiteIsmi = "Ada";
+        {
+            TKullanicilarForm form(dm);
+            QCOMPARE(shown.shown.size(), 1);
+            QCOMPARE(shown.shown[0].kind, Prompts::Kind::Error);
+            QVERIFY2(shown.shown[0].text.startsWith(
+                         "The database file is missing or cannot be opened.") &&
+                         shown.shown[0].text.contains("\nDetail: "),
+                     qPrintable(shown.shown[0].text));
+            QCOMPARE(form.ADOTable1.rowCount(), 0);
+            form.show();
+            QCOMPARE(form.IsimBulEdit->text(), QString("Ada"));
+            form.IsimBulEdit->setText("Yeni");
+            form.close();
+        }
+        QCOMPARE(AppSettings.SiteIsmi, QString("Yeni"));
+        QVERIFY(!QFile::exists(dbPath()));
+    }
+
     void gridShowsOperatorsWithoutHashes() {
         TDM dm(nullptr, dbPath());
         TKullanicilarForm form(dm);
@@ -240,7 +322,13 @@ class OperatorsTest : public QObject {
         QCOMPARE(namesInDatabase(), QStringList{QString::fromUtf8("Ayşe")});
         QCOMPARE(m.rowCount(), 2);
         QCOMPARE(shown.shown.last().kind, Prompts::Kind::Error);
-        QVERIFY(shown.shown.last().text.contains("last operator"));
+        const QStringList lines = shown.shown.last().text.split('\n');
+        QCOMPARE(lines.size(), 2);
+        QCOMPARE(lines[0], QString::fromUtf8("\"Ayşe\" son kullanıcıdır, silinemez: yoksa kimse "
+                                             "giriş yapamaz."));
+        QVERIFY2(lines[1].startsWith(QString::fromUtf8("Ayrıntı: ")) &&
+                     lines[1].contains("last operator"),
+                 qPrintable(lines[1]));
     }
 
     // Rows the database refuses are reported with its text and not stored.
@@ -279,41 +367,260 @@ class OperatorsTest : public QObject {
         }
     }
 
-    // Enter moves to the next cell, also out of an editor; typing in the name
-    // column finds the first name that begins with the typed text.
+    // Enter moves to the next cell of the row, also out of an editor; typing
+    // in the name column finds the first name that begins with the typed text.
     void gridKeyboard() {
         TDM dm(nullptr, dbPath());
         TKullanicilarForm form(dm);
-        form.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        showGrid(form);
         auto& m = form.ADOTable1;
         QTableView* grid = form.UserGrid;
-        grid->setFocus();
-        grid->setCurrentIndex(m.index(1, 2));
+        grid->setCurrentIndex(m.index(1, 0));
         QTest::keyClick(grid, Qt::Key_Return);
-        QCOMPARE(grid->currentIndex(), m.index(2, 0));
+        QCOMPARE(grid->currentIndex(), m.index(1, 1));
+        QTest::keyClick(grid, Qt::Key_Return);
+        QTest::keyClick(grid, Qt::Key_Return);
+        QCOMPARE(grid->currentIndex(), m.index(1, 2));  // the last cell keeps its row
+        QVERIFY(!openEditor(form));
 
+        grid->setCurrentIndex(m.index(1, 0));
         QTest::keyClicks(grid, "ze");
         QCOMPARE(grid->currentIndex(), m.index(m.findByPrefix("Zeynep"), 0));
         QTest::keyClick(grid, Qt::Key_Left);
         QTest::keyClicks(grid, "M");
         QCOMPARE(grid->currentIndex().row(), m.findByPrefix("Mehmet"));
 
-        // Edit the authority number, Enter: stored, and on to the next cell.
+        // Edit the name, Enter: stored, and on to the next cell in its editor.
         const int row = grid->currentIndex().row();
-        grid->setCurrentIndex(m.index(row, 2));
-        QTest::keyClick(grid, Qt::Key_F2);
-        QWidget* editor = QApplication::focusWidget();
-        QVERIFY(editor && editor != grid);
-        QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(editor, "9");
-        QTest::keyClick(editor, Qt::Key_Return);
-        QCOMPARE(m.data(m.index(row, 2), Qt::DisplayRole).toInt(), 9);
-        QCOMPARE(grid->currentIndex(), m.index(row + 1, 0));
-        TDbConnection con("verify", dbPath());
-        for (const auto& k : TKullanicilar(con).List())
-            if (k.ISIM == "Mehmet") QCOMPARE(k.YETKI, 9);
+        typeInCell(form, row, 0, "Mahmut");
+        QCOMPARE(grid->currentIndex(), m.index(row, 1));
+        QVERIFY(openEditor(form));
+        QVERIFY(openEditor(form)->text().isEmpty());  // a password is never shown
+        QCOMPARE(rowsInDatabase(),
+                 QStringList({QString::fromUtf8("Ayşe/1"), "Mahmut/2", "Zeynep/3"}));
         form.close();
+    }
+
+    // Enter on the last cell of an operator's row ends the edit there: the
+    // keys that follow must not land in the next operator's name.
+    void enterOnTheLastColumn_data() {
+        QTest::addColumn<bool>("editing");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QStringList>("rows");
+        QTest::newRow("in the editor")
+            << true << "7" << QStringList{QString::fromUtf8("Ayşe/1"), "Mehmet/7", "Zeynep/3"};
+        QTest::newRow("on the cell") << false << "" << kFixtureRows;
+    }
+    void enterOnTheLastColumn() {
+        QFETCH(bool, editing);
+        QFETCH(QString, typed);
+        QFETCH(QStringList, rows);
+        TDM dm(nullptr, dbPath());
+        TKullanicilarForm form(dm);
+        showGrid(form);
+        auto& m = form.ADOTable1;
+        QTableView* grid = form.UserGrid;
+        const int mehmet = m.findByPrefix("Mehmet");
+        if (editing) {
+            typeInCell(form, mehmet, TOperatorsModel::YETKI, typed);
+        } else {
+            grid->setCurrentIndex(m.index(mehmet, TOperatorsModel::YETKI));
+            QTest::keyClick(grid, Qt::Key_Return);
+        }
+        QCOMPARE(grid->currentIndex(), m.index(mehmet, TOperatorsModel::YETKI));
+        QVERIFY(!openEditor(form));
+        QVERIFY(!grid->isPersistentEditorOpen(grid->currentIndex()));
+        QVERIFY(!grid->indexWidget(grid->currentIndex()));
+        QCOMPARE(QApplication::focusWidget(), grid);
+
+        // What the clerk types next changes no operator.
+        QTest::keyClicks(QApplication::focusWidget(), "Ali");
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCOMPARE(rowsInDatabase(), rows);
+        QVERIFY(shown.shown.isEmpty());
+    }
+
+    // A new operator typed cell by cell with Enter (or Tab) is stored by the
+    // key on its last cell; the new-row line then stands empty, not in an editor.
+    void newOperatorTypedWithEnter_data() {
+        QTest::addColumn<Qt::Key>("enter");
+        QTest::newRow("Return") << Qt::Key_Return;
+        QTest::newRow("keypad Enter") << Qt::Key_Enter;
+        QTest::newRow("Tab") << Qt::Key_Tab;
+    }
+    void newOperatorTypedWithEnter() {
+        QFETCH(Qt::Key, enter);
+        TDM dm(nullptr, dbPath());
+        TKullanicilarForm form(dm);
+        showGrid(form);
+        auto& m = form.ADOTable1;
+        QTableView* grid = form.UserGrid;
+        typeNewOperator(form, "Kemal", "pw1", "4", enter);
+        QCOMPARE(rowsInDatabase(),
+                 QStringList({QString::fromUtf8("Ayşe/1"), "Kemal/4", "Mehmet/2", "Zeynep/3"}));
+        TDbConnection con("verify", dbPath());
+        QVERIFY(TKullanicilar(con).CheckSifre("Kemal", "pw1"));
+        QCOMPARE(grid->currentIndex(), m.index(TOperatorsModel::kNewRow, 0));
+        QVERIFY(!openEditor(form));
+        QCOMPARE(m.rowCount(), 5);
+        QCOMPARE(m.nameAt(2), QString("Kemal"));
+        for (int c = 0; c < m.columnCount(); ++c)
+            QVERIFY(
+                m.data(m.index(TOperatorsModel::kNewRow, c), Qt::DisplayRole).toString().isEmpty());
+
+        // The next one: leaving the line for another row stores it, and the
+        // cell the clerk went to stays the current one.
+        typeInCell(form, TOperatorsModel::kNewRow, TOperatorsModel::ISIM, "Derya");
+        QTest::keyClick(openEditor(form), Qt::Key_Escape);
+        grid->setCurrentIndex(m.index(m.findByPrefix("Zeynep"), TOperatorsModel::YETKI));
+        QVERIFY(namesInDatabase().contains("Derya"));
+        QCOMPARE(grid->currentIndex().row(), m.findByPrefix("Zeynep"));
+        QCOMPARE(m.nameAt(grid->currentIndex().row()), QString("Zeynep"));
+        QVERIFY(shown.shown.isEmpty());
+    }
+
+    // The authority number is a whole number of 32 bits; anything else is
+    // refused with a message and the old value stays.
+    void authorityNumber_data() {
+        QTest::addColumn<bool>("newRow");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("refusal");  // empty: accepted
+        QTest::addColumn<int>("stored");
+        const QString en = "\"%1\" is not an authority number.";
+        const QString tr = QString::fromUtf8("\"%1\" bir yetki numarası değil.");
+        QTest::newRow("eleven digits") << false << "99999999999" << 2 << tr.arg("99999999999") << 2;
+        QTest::newRow("eleven digits, English")
+            << false << "99999999999" << 1 << en.arg("99999999999") << 2;
+        QTest::newRow("letters") << false << "abc" << 2 << tr.arg("abc") << 2;
+        QTest::newRow("letters, English") << false << "abc" << 1 << en.arg("abc") << 2;
+        QTest::newRow("digits then letters") << false << "12abc" << 2 << tr.arg("12abc") << 2;
+        QTest::newRow("fraction") << false << "1.5" << 2 << tr.arg("1.5") << 2;
+        QTest::newRow("one above 32 bits")
+            << false << "2147483648" << 2 << tr.arg("2147483648") << 2;
+        QTest::newRow("largest") << false << "2147483647" << 2 << "" << 2147483647;
+        QTest::newRow("negative") << false << "-3" << 2 << "" << -3;
+        QTest::newRow("empty is 0") << false << "" << 2 << "" << 0;
+        QTest::newRow("new row, letters") << true << "abc" << 2 << tr.arg("abc") << 0;
+        QTest::newRow("new row, number") << true << "12" << 2 << "" << 12;
+    }
+    void authorityNumber() {
+        QFETCH(bool, newRow);
+        QFETCH(QString, typed);
+        QFETCH(int, language);
+        QFETCH(QString, refusal);
+        QFETCH(int, stored);
+        QWidget mainWindow;
+        TTextTable master(&mainWindow, "TMainForm", nullptr);
+        TextTableMaster dispatcher(master);
+        master.SetActiveLanguage(language);
+        TDM dm(nullptr, dbPath());
+        TKullanicilarForm form(dm);
+        showGrid(form);
+        auto& m = form.ADOTable1;
+        if (newRow)
+            typeNewOperator(form, "Kemal", "pw", typed);
+        else
+            typeInCell(form, m.findByPrefix("Mehmet"), TOperatorsModel::YETKI, typed);
+        if (refusal.isEmpty()) {
+            QVERIFY(shown.shown.isEmpty());
+        } else {
+            QCOMPARE(shown.shown.size(), 1);
+            QCOMPARE(shown.shown[0].kind, Prompts::Kind::Error);
+            QVERIFY2(shown.shown[0].text.startsWith(refusal), qPrintable(shown.shown[0].text));
+        }
+        const QString who = newRow ? "Kemal" : "Mehmet";
+        for (const QString& row : rowsInDatabase())
+            if (row.startsWith(who + "/")) QCOMPARE(row, who + "/" + QString::number(stored));
+        if (!newRow) {
+            const QModelIndex cell = m.index(m.findByPrefix("Mehmet"), TOperatorsModel::YETKI);
+            QCOMPARE(m.data(cell, Qt::DisplayRole).toInt(), stored);
+        }
+    }
+
+    // What the clerk can get refused in the grid is said in the active
+    // language; the database's own words only follow on the detail line.
+    void refusalsInTheClerksLanguage_data() {
+        QTest::addColumn<QString>("situation");
+        QTest::addColumn<int>("language");
+        QTest::addColumn<QString>("key");  // of the window's table; DB_* of the database's
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("raw");  // the database's words, in the detail line
+        const QString longName(26, 'a');
+        for (int language : {2, 1}) {
+            const QByteArray in = language == 1 ? ", English" : ", Turkish";
+            QTest::newRow("new operator, name taken" + in)
+                << "new Mehmet" << language << "NAME_TAKEN" << QStringList{"Mehmet"} << "UNIQUE";
+            QTest::newRow("renamed to a name taken" + in)
+                << "rename Zeynep" << language << "NAME_TAKEN" << QStringList{"Zeynep"} << "UNIQUE";
+            QTest::newRow("name of 26 letters" + in) << "new long" << language << "NAME_TOO_LONG"
+                                                     << QStringList{longName, "25"} << "at most 25";
+            QTest::newRow("password of 11" + in) << "password" << language << "PASSWORD_TOO_LONG"
+                                                 << QStringList{"10"} << "at most 10";
+            QTest::newRow("database locked" + in)
+                << "locked" << language << "DB_BUSY" << QStringList{} << "locked";
+            QTest::newRow("database read-only" + in)
+                << "read-only" << language << "DB_READONLY" << QStringList{} << "readonly";
+        }
+    }
+    void refusalsInTheClerksLanguage() {
+        QFETCH(QString, situation);
+        QFETCH(int, language);
+        QFETCH(QString, key);
+        QFETCH(QStringList, args);
+        QFETCH(QString, raw);
+        QWidget mainWindow;
+        TTextTable master(&mainWindow, "TMainForm", nullptr);
+        TextTableMaster dispatcher(master);
+        master.SetActiveLanguage(language);
+        TDM dm(nullptr, dbPath());
+        TKullanicilarForm form(dm);
+        showGrid(form);
+        auto& m = form.ADOTable1;
+        const int mehmet = m.findByPrefix("Mehmet");
+
+        TDbConnection other("other program", dbPath());
+        QSqlQuery otherQuery(other.database());
+        if (situation == "locked") {
+            dm.adoCon.setBusyTimeoutMs(0);
+            QVERIFY(otherQuery.exec("BEGIN IMMEDIATE"));
+        }
+        if (situation == "read-only")
+            QVERIFY(QSqlQuery(dm.adoCon.database()).exec("PRAGMA query_only = 1"));
+
+        if (situation == "new Mehmet") typeNewOperator(form, "Mehmet", "x", "1");
+        if (situation == "new long") typeNewOperator(form, args[0], "x", "1");
+        if (situation == "rename Zeynep") typeInCell(form, mehmet, TOperatorsModel::ISIM, "Zeynep");
+        if (situation == "password")
+            typeInCell(form, mehmet, TOperatorsModel::SIFRE, "12345678901");
+        if (situation == "locked") typeInCell(form, mehmet, TOperatorsModel::YETKI, "5");
+        if (situation == "read-only") typeInCell(form, mehmet, TOperatorsModel::ISIM, "Mahmut");
+        if (situation == "locked") QVERIFY(otherQuery.exec("ROLLBACK"));
+
+        QString headline;
+        if (key.startsWith("DB_"))
+            headline = FormatMessage(
+                TableText("TKullanicilarForm", TextSection::stStrings, "NOT_STORED", language),
+                {TableText("TDatabase", TextSection::stStrings, key, language)});
+        else
+            headline = FormatMessage(
+                TableText("TKullanicilarForm", TextSection::stStrings, key, language), args);
+        const QString detail =
+            TableText("TDatabase", TextSection::stStrings, "DB_DETAIL", language).remove("%s");
+        QVERIFY(!headline.isEmpty() && !detail.isEmpty());
+
+        QCOMPARE(shown.shown.size(), 1);
+        QCOMPARE(shown.shown[0].kind, Prompts::Kind::Error);
+        const QString text = shown.shown[0].text;
+        QVERIFY2(text.startsWith(headline + "\n" + detail), qPrintable(text));
+        for (const char* sqlWords :
+             {"KULLANICILAR", "constraint", "UNIQUE", "locked", "readonly", "Unable to"})
+            QVERIFY2(!headline.contains(sqlWords, Qt::CaseInsensitive), qPrintable(headline));
+        QVERIFY2(text.mid(headline.size()).contains(raw, Qt::CaseInsensitive), qPrintable(text));
+
+        QCOMPARE(rowsInDatabase(), kFixtureRows);
+        TDbConnection con("verify", dbPath());
+        QVERIFY(TKullanicilar(con).CheckSifre("Mehmet", "abc"));
     }
 
     // Closing the window with a new row typed in stores it.

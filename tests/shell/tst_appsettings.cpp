@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "appsettings.h"
+#include "codepage.h"
 #include "guards.h"
 #include "programpath.h"
 
@@ -101,6 +102,8 @@ class TestAppSettings : public QObject {
     void loadThenSave();
     void saveThenLoad_data();
     void saveThenLoad();
+    void keepsTheFilesBytes_data();
+    void keepsTheFilesBytes();
     void unwritablePath_data();
     void unwritablePath();
     void failedWriteKeepsOldFile();
@@ -308,11 +311,11 @@ void TestAppSettings::loadThenSave_data() {
     QStringList cp1254Out = kDefaultLines;
     cp1254Out.removeAll("SITE=-");
     cp1254Out.insert(1, "SITE=Güneş İnşaat");
-    QTest::newRow("windows-1254 with CRLF -> utf-8 with CRLF")
+    QTest::newRow("windows-1254 with CRLF stays windows-1254 with CRLF")
         << QByteArray(
                "[ORVEXA]\r\nSITE=G\xFCne\xFE \xDDn\xFE"
                "aat\r\n")
-        << lines(cp1254Out, "\r\n");
+        << ToCp1254(QString::fromUtf8(lines(cp1254Out, "\r\n")));
 
     QTest::newRow("empty SITE stays empty")
         << lines({"[ORVEXA]", "SITE="})
@@ -406,6 +409,82 @@ void TestAppSettings::saveThenLoad() {
     LoadFromIni(s, path);
     QCOMPARE(describe(s), describe(loaded));
     QVERIFY(s == loaded);
+}
+
+namespace {
+// A site's settings file as its own tools leave it: comments and sections of
+// theirs around the program's section, Turkish letters everywhere.
+QStringList siteFile(const QString& site) {
+    QStringList l = {"; ORVEXA ayarları — şube: Üsküdar", "[Yazıcı]", "Ad = Büro Yazıcısı  ", ""};
+    for (const QString& line : kDefaultLines)
+        l << (line.startsWith("SITE=") ? "SITE=" + site : line);
+    l << ""
+      << "[Son]"
+      << "Not=çalışıyor; ĞÜŞİÖÇ ğüşıöç";
+    return l;
+}
+
+enum class Encoding { Cp1254, Utf8, Utf8Bom };
+
+QByteArray encoded(const QStringList& l, Encoding e, const char* eol) {
+    const QString text = l.join(QString::fromLatin1(eol)) + QString::fromLatin1(eol);
+    switch (e) {
+        case Encoding::Cp1254:
+            return ToCp1254(text);
+        case Encoding::Utf8:
+            return text.toUtf8();
+        case Encoding::Utf8Bom:
+            return "\xEF\xBB\xBF" + text.toUtf8();
+    }
+    return {};
+}
+}  // namespace
+
+// A run that changes nothing leaves the file's bytes as they were; a run that
+// changes the site name changes that line only, in the file's own encoding.
+void TestAppSettings::keepsTheFilesBytes_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QString>("site");  // the site name the run leaves
+    QTest::addColumn<QByteArray>("expected");
+
+    const QString old = "Güneş Sitesi";
+    const QString changed = "Çınar Evleri İş Merkezi";
+    for (const auto& [name, e] :
+         {std::pair{"windows-1254", Encoding::Cp1254}, std::pair{"utf-8", Encoding::Utf8},
+          std::pair{"utf-8 with BOM", Encoding::Utf8Bom}}) {
+        for (const char* eol : {"\r\n", "\n"}) {
+            const QByteArray tag = QByteArray(name) + (eol[0] == '\r' ? ", CRLF" : ", LF");
+            QTest::newRow(tag + ", nothing changed")
+                << encoded(siteFile(old), e, eol) << old << encoded(siteFile(old), e, eol);
+            QTest::newRow(tag + ", site name changed")
+                << encoded(siteFile(old), e, eol) << changed << encoded(siteFile(changed), e, eol);
+        }
+    }
+    // The code page has no "ā": the whole file goes UTF-8 rather than lose it.
+    QTest::newRow("windows-1254, site name outside the code page")
+        << encoded(siteFile(old), Encoding::Cp1254, "\r\n") << "Āqua Rezidans"
+        << encoded(siteFile("Āqua Rezidans"), Encoding::Utf8, "\r\n");
+    QTest::newRow("windows-1254, euro sign is in the code page")
+        << encoded(siteFile(old), Encoding::Cp1254, "\r\n") << "€ Blok"
+        << encoded(siteFile("€ Blok"), Encoding::Cp1254, "\r\n");
+}
+
+void TestAppSettings::keepsTheFilesBytes() {
+    QFETCH(QByteArray, file);
+    QFETCH(QString, site);
+    QFETCH(QByteArray, expected);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("orvexa.ini");
+    writeFile(path, file);
+    TAppSettings s;
+    LoadFromIni(s, path);
+    QCOMPARE(s.SiteIsmi, QString("Güneş Sitesi"));
+    s.SiteIsmi = site;
+    SaveToIni(s, path);
+    QCOMPARE(readFile(path), expected);
+    TAppSettings again;
+    LoadFromIni(again, path);
+    QCOMPARE(again.SiteIsmi, site);
 }
 
 void TestAppSettings::unwritablePath_data() {

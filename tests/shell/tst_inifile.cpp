@@ -13,6 +13,8 @@ class TestIniFile : public QObject {
     void lookup();
     void edit_data();
     void edit();
+    void writeBack_data();
+    void writeBack();
     void hostileBytes_data();
     void hostileBytes();
     void savesAndReplaces();
@@ -115,9 +117,6 @@ void TestIniFile::edit_data() {
     QTest::newRow("line break in value cannot add a line")
         << QByteArray("[S]\n") << Edits{{"S", "k", "a\r\n[X]\nCOM=5"}}
         << QByteArray("[S]\nk=a [X] COM=5\n");
-    QTest::newRow("windows-1254 file written as utf-8")
-        << QByteArray("; G\xFCne\xFE\n[S]\nk=\xDD\n") << Edits{{"S", "n", "ğ"}}
-        << QByteArray("; G\xC3\xBCne\xC5\x9F\n[S]\nk=\xC4\xB0\nn=\xC4\x9F\n");
 }
 
 void TestIniFile::edit() {
@@ -133,6 +132,71 @@ void TestIniFile::edit() {
     QString wanted = last[2];
     wanted.replace(QLatin1String("\r\n"), QLatin1String(" ")).replace(QLatin1Char('\n'), ' ');
     QCOMPARE(again.value(last[0], last[1]).value_or("<missing>"), wanted);
+}
+
+// A file is written back in the encoding it was read in; every line the
+// program did not write keeps its bytes and its line ending.
+void TestIniFile::writeBack_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<Edits>("edits");
+    QTest::addColumn<QByteArray>("expected");
+
+    // Windows-1254: "; Ayarlar: şğüçİı", "[Şehir]", "İl=İstanbul", "SITE=Güneş".
+    const QByteArray cpHead =
+        "; Ayarlar: \xFE\xF0\xFC\xE7\xDD\xFD\r\n[\xDE"
+        "ehir]\r\n"
+        "\xDDl=\xDDstanbul\r\n\r\n";
+    QTest::newRow("windows-1254: foreign lines, changed and new values")
+        << QByteArray(cpHead + "[ORVEXA]\r\nCOM=1\r\nSITE=G\xFCne\xFE\r\n; son\r\n")
+        << Edits{{"ORVEXA", "COM", "3"}, {"ORVEXA", "SITE", "Çağrı Şişli"}, {"ORVEXA", "T0", "25"}}
+        << QByteArray(cpHead +
+                      "[ORVEXA]\r\nCOM=3\r\nSITE=\xC7"
+                      "a\xF0r\xFD \xDEi\xFEli\r\nT0=25\r\n; son\r\n");
+    QTest::newRow("windows-1254: euro sign is in the code page")
+        << QByteArray("[A]\nx=\xFE\n[S]\nk=1\n") << Edits{{"S", "k", "5 €"}}
+        << QByteArray("[A]\nx=\xFE\n[S]\nk=5 \x80\n");
+    QTest::newRow("windows-1254: undefined byte in a comment kept")
+        << QByteArray("; \x81\x8D \xFD\n[S]\nk=1") << Edits{{"S", "k", "ı"}}
+        << QByteArray("; \x81\x8D \xFD\n[S]\nk=\xFD");
+    QTest::newRow("windows-1254: a value outside the code page turns the file utf-8")
+        << QByteArray(cpHead + "[ORVEXA]\r\nSITE=G\xFCne\xFE\r\n")
+        << Edits{{"ORVEXA", "SITE", "Ātā İş"}}
+        << QByteArray(
+               "; Ayarlar: \xC5\x9F\xC4\x9F\xC3\xBC\xC3\xA7\xC4\xB0\xC4\xB1\r\n"
+               "[\xC5\x9E"
+               "ehir]\r\n\xC4\xB0l=\xC4\xB0stanbul\r\n\r\n"
+               "[ORVEXA]\r\nSITE=\xC4\x80t\xC4\x81 \xC4\xB0\xC5\x9F\r\n");
+    QTest::newRow("windows-1254: a character beyond 16 bits turns the file utf-8")
+        << QByteArray("; \xFE\n[S]\nk=1\n") << Edits{{"S", "k", "a😀"}}
+        << QByteArray("; \xC5\x9F\n[S]\nk=a\xF0\x9F\x98\x80\n");
+    QTest::newRow("utf-8 with BOM keeps it")
+        << QByteArray("\xEF\xBB\xBF; \xC5\x9F\n[S]\nk=1\n") << Edits{{"S", "k", "ğ"}}
+        << QByteArray("\xEF\xBB\xBF; \xC5\x9F\n[S]\nk=\xC4\x9F\n");
+    QTest::newRow("utf-8 with BOM, section added")
+        << QByteArray("\xEF\xBB\xBF[A]\r\nx=1") << Edits{{"S", "k", "ā"}}
+        << QByteArray("\xEF\xBB\xBF[A]\r\nx=1\r\n\r\n[S]\r\nk=\xC4\x81\r\n");
+    QTest::newRow("utf-8 without BOM, foreign spacing and line endings kept")
+        << QByteArray("[A]\r\n  x = \xC3\xA7 \t\n[S]\r\nk=1\n;\r\n")
+        << Edits{{"S", "k", "€"}, {"S", "n", "2"}}
+        << QByteArray("[A]\r\n  x = \xC3\xA7 \t\n[S]\r\nk=\xE2\x82\xAC\nn=2\r\n;\r\n");
+    QTest::newRow("windows-1254 with BOM bytes before it keeps them")
+        << QByteArray("\xEF\xBB\xBF[S]\nk=\xFE\n") << Edits{{"S", "k", "Ş"}}
+        << QByteArray("\xEF\xBB\xBF[S]\nk=\xDE\n");
+}
+
+void TestIniFile::writeBack() {
+    QFETCH(QByteArray, file);
+    QFETCH(Edits, edits);
+    QFETCH(QByteArray, expected);
+    IniFile ini = IniFile::fromBytes(file);
+    for (const QStringList& e : edits) ini.setValue(e[0], e[1], e[2]);
+    QCOMPARE(ini.toBytes(), expected);
+    // Every value reads back, in whichever encoding it went.
+    const IniFile again = IniFile::fromBytes(ini.toBytes());
+    for (const QStringList& e : edits)
+        QCOMPARE(again.value(e[0], e[1]).value_or("<missing>"), e[2]);
+    // Nothing changed: the file keeps every byte.
+    QCOMPARE(IniFile::fromBytes(file).toBytes(), file);
 }
 
 void TestIniFile::hostileBytes_data() {
@@ -158,7 +222,7 @@ void TestIniFile::hostileBytes() {
     const IniFile again = IniFile::fromBytes(ini.toBytes());
     QCOMPARE(again.value("ORVEXA", "COM").value_or(QString()), QString("4"));
     QCOMPARE(again.value("ORVEXA", "SITE").value_or(QString()).size(), 10000);
-    if (ini.decodedAsUtf8()) QVERIFY(ini.toBytes().startsWith(junk));
+    QVERIFY(ini.toBytes().startsWith(junk));
 }
 
 void TestIniFile::savesAndReplaces() {

@@ -396,14 +396,17 @@ TCardOutcome TCardDesk::load(const TAbone& a, const TCardValues& v) {
     DeviceFailure f = session.Write(card);
     bool written = f == DeviceFailure::None;
     TRFIDPARAM recorded = card;
-    bool checkFailed = false;
+    DeviceFailure checkFailure = DeviceFailure::None;
     if (written) {
         TRFIDPARAM after;
-        if (session.Read(after, true) != DeviceFailure::None) {
+        checkFailure = session.Read(after, true);
+        // A device lost after its verified write is not written again: its
+        // port is closed.
+        if (checkFailure != DeviceFailure::None && checkFailure != DeviceFailure::DeviceLost) {
             TRFIDPARAM again = card;
             again.Kontor = quint16(old.Kontor + N);
             if (session.Write(again) == DeviceFailure::None) recorded = again;
-            checkFailed = session.Read(after, true) != DeviceFailure::None;
+            checkFailure = session.Read(after, true);
         }
     }
     const DeviceFailure writeFailure = f;
@@ -453,7 +456,10 @@ TCardOutcome TCardDesk::load(const TAbone& a, const TCardValues& v) {
     m.Carpan = qint32(C);
     bIade = false;
     saveReceipt(run, false, islemId, out);
-    if (checkFailed) say(&run, Prompts::Kind::Warning, text("CHECK_READ_FAILED"));
+    if (checkFailure == DeviceFailure::DeviceLost)
+        sayDeviceFailure(&run, checkFailure, portName);
+    else if (checkFailure != DeviceFailure::None)
+        say(&run, Prompts::Kind::Warning, text("CHECK_READ_FAILED"));
     return out;
 }
 
@@ -557,12 +563,14 @@ bool TCardDesk::RestorePreviousCredit(Run& run, quint16 P, const QString& T, con
             }
         }
         restore.Kontor = P;
-        const bool ok = session.Write(restore) == DeviceFailure::None;
+        const DeviceFailure f = session.Write(restore);
         session.Close();
-        if (ok) {
+        if (f == DeviceFailure::None) {
             say(&run, Prompts::Kind::Plain, text("IDS_11"));
             return true;
         }
+        // A device gone in the middle of the write is said as such first.
+        if (f == DeviceFailure::DeviceLost) sayDeviceFailure(&run, f, session.portName());
         if (!ask(&run, text("IDS_15"))) return false;
     }
 }

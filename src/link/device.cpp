@@ -5,6 +5,8 @@
 #include "localclock.h"
 
 namespace {
+TDeviceTimeouts timeouts;
+
 QString exchange(const QString& command, int timeoutMs) {
     QString reply;
     Transact(command, reply, timeoutMs, InstalledIdleCallback());
@@ -12,12 +14,20 @@ QString exchange(const QString& command, int timeoutMs) {
 }
 }  // namespace
 
+void SetDeviceTimeouts(const TDeviceTimeouts& t) {
+    timeouts = t;
+}
+
+const TDeviceTimeouts& DeviceTimeouts() {
+    return timeouts;
+}
+
 bool PingDevice() {
-    return exchange(QStringLiteral("p"), kPingTimeoutMs) == u"P";
+    return exchange(QStringLiteral("p"), timeouts.ping) == u"P";
 }
 
 int CheckCard() {
-    const QString reply = exchange(QStringLiteral("k"), kCheckTimeoutMs);
+    const QString reply = exchange(QStringLiteral("k"), timeouts.check);
     if (reply == u"1") return 1;
     if (reply == u"0") return 2;
     return 0;
@@ -25,7 +35,7 @@ int CheckCard() {
 
 bool ReadCard(TRFIDPARAM& card, const QString& expectedImage) {
     card = TRFIDPARAM{};
-    const QString reply = exchange(QStringLiteral("r"), kReadTimeoutMs);
+    const QString reply = exchange(QStringLiteral("r"), timeouts.read);
     if (!DecodeCardImage(reply, card)) return false;
     if (expectedImage.isEmpty()) return true;
     return CardImagesMatch(reply, expectedImage);
@@ -33,7 +43,7 @@ bool ReadCard(TRFIDPARAM& card, const QString& expectedImage) {
 
 bool WriteCard(TRFIDPARAM& card) {
     const QString image = EncodeCardImage(card, LocalNow());
-    if (exchange(QStringLiteral("y(") + image + u')', kWriteTimeoutMs) != u"ok") return false;
+    if (exchange(QStringLiteral("y(") + image + u')', timeouts.write) != u"ok") return false;
     TRFIDPARAM readBack;
     if (!ReadCard(readBack, image)) return false;
     card = readBack;
@@ -41,5 +51,5 @@ bool WriteCard(TRFIDPARAM& card) {
 }
 
 bool ReadCardSerial(TCardSerial& serial) {
-    return DecodeCardSerial(exchange(QStringLiteral("s"), kSerialTimeoutMs), serial);
+    return DecodeCardSerial(exchange(QStringLiteral("s"), timeouts.serial), serial);
 }

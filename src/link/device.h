@@ -12,6 +12,18 @@ constexpr int kReadTimeoutMs = 2000;
 constexpr int kWriteTimeoutMs = 6000;
 constexpr int kSerialTimeoutMs = 100;
 
+// The time-outs the commands use: the device's own unless a test or a
+// benchmark sets shorter ones to run many exchanges against a simulated device.
+struct TDeviceTimeouts {
+    int ping = kPingTimeoutMs;
+    int check = kCheckTimeoutMs;
+    int read = kReadTimeoutMs;
+    int write = kWriteTimeoutMs;
+    int serial = kSerialTimeoutMs;
+};
+void SetDeviceTimeouts(const TDeviceTimeouts& timeouts);
+const TDeviceTimeouts& DeviceTimeouts();
+
 bool PingDevice();
 // 1: a card lies on the device, 2: no card, 0: any other reply or none.
 int CheckCard();

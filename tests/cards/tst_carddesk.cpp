@@ -363,6 +363,57 @@ class TestCardDesk : public QObject {
         QVERIFY(!view.running);
     }
 
+    // Mended: a device lost on the check read after its verified write is
+    // said as lost, after the operation was recorded, and not written again.
+    void deviceLostOnTheCheckRead() {
+        DeskFixture f;
+        const TAbone a = f.addAbone("Ali", "00000001");
+        f.link.port.device.arm(LoaderDevice::Fault::Die, 'r', 3);  // read, read-back, check
+        RecordingView view;
+        TCardDesk desk(*f.dm, f.texts, view);
+        const TCardOutcome out = desk.Load(a, DefaultValues(30));
+        QCOMPARE(f.commands(), kLoadCommands);
+        QCOMPARE(f.prompts->texts().mid(1),
+                 QStringList({t(f, "IDS_11"), t(f, "DEVICE_LOST", {"COM1"})}));
+        QVERIFY(out.written);
+        QCOMPARE(f.islemler().size(), 1);
+        QCOMPARE(f.pendingCount(), 0);
+        QCOMPARE(f.card().Kontor, quint16(30));
+        QVERIFY(!f.link.port.isConnected());
+        QVERIFY(!view.running);
+    }
+
+    // Mended: a device lost while the restore writes is said as lost before
+    // the offer to try again; declined, the entry waits to be settled.
+    void deviceLostWhileRestoring() {
+        DeskFixture f;
+        const TAbone a = f.addAbone("Ali", "00000001");
+        f.putCard(100, 1, 0.5);
+        f.link.port.device.arm(LoaderDevice::Fault::RefuseWrite, 'y');
+        f.prompts->onShow = [&](const ScriptedPrompts::Shown& s) {
+            if (s.text.startsWith("Yüklemeden Öncesi"))
+                f.link.port.device.arm(LoaderDevice::Fault::Die, 'y');
+        };
+        // Yes to the confirmation, the card's credit, the restore and its
+        // question on the card's credit; No to trying again.
+        f.prompts->answers = {QMessageBox::Yes, QMessageBox::Yes, QMessageBox::Yes,
+                              QMessageBox::Yes, QMessageBox::No};
+        RecordingView view;
+        TCardDesk desk(*f.dm, f.texts, view);
+        const TCardOutcome out = desk.Load(a, DefaultValues(50));
+        const QStringList shown = f.prompts->texts();
+        QCOMPARE(
+            shown.mid(4),
+            QStringList({t(f, "KONTOR_EXISTS", {"100", "100"}), t(f, "DEVICE_LOST", {"COM1"}),
+                         t(f, "IDS_15"), t(f, "PENDING_KEPT", {QString::number(out.pendingId)})}));
+        QCOMPARE(shown.value(2), t(f, "IDS_12"));
+        QCOMPARE(f.card().Kontor, quint16(100));
+        QCOMPARE(f.pendingCount(), 1);
+        QVERIFY(f.islemler().isEmpty());
+        QVERIFY(!f.link.port.isConnected());
+        QVERIFY(!view.running);
+    }
+
     // The database refuses before the write: nothing is written. It refuses
     // the row after the write: the entry is kept, to be settled.
     void databaseRefusals() {

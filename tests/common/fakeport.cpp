@@ -42,6 +42,8 @@ void FakePort::deliverDue() {
 
 qint64 FakePort::bytesWaiting() {
     if (!open_) throw LinkError("port not open");
+    // A device that died in the exchange leaves a port that only fails.
+    if (device.died()) throw LinkError("device gone");
     deliverDue();
     return rx_.size();
 }

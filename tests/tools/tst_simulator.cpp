@@ -9,6 +9,7 @@
 #include <QtTest>
 
 #include "device.h"
+#include "guards.h"
 #include "link.h"
 #include "programpath.h"
 #include "qtserialport.h"
@@ -138,6 +139,9 @@ class TestSimulator : public QObject {
         QTest::addColumn<QStringList>("args");
         QTest::addColumn<QByteArray>("state");
         QTest::newRow("unknown fault") << QStringList{"--fault", "smoke"} << QByteArray();
+        QTest::newRow("fault at no step")
+            << QStringList{"--fault", "silent at nowhere"} << QByteArray();
+        QTest::newRow("time-out of no command") << QStringList{"--timeouts", "q=5"} << QByteArray();
         QTest::newRow("short serial") << QStringList{"--serial", "12345"} << QByteArray();
         QTest::newRow("serial not hex") << QStringList{"--serial", "12345678XY"} << QByteArray();
         QTest::newRow("card maybe") << QStringList{"--card-present", "maybe"} << QByteArray();
@@ -173,6 +177,9 @@ class TestSimulator : public QObject {
     void controlCommandErrors_data() {
         QTest::addColumn<QString>("line");
         QTest::newRow("unknown fault") << "fault smoke";
+        QTest::newRow("fault at no step") << "fault silent at nowhere";
+        QTest::newRow("fault at the 0th") << "fault late at r 0";
+        QTest::newRow("fault after no number") << "fault garbled after x";
         QTest::newRow("serial too long") << "serial 0A1B2C3D4E5F";
         QTest::newRow("card neither") << "card lost";
         QTest::newRow("unknown command") << "format c:";
@@ -186,9 +193,87 @@ class TestSimulator : public QObject {
         QVERIFY2(out[0].startsWith("error: "), qPrintable(out[0]));
         // Nothing changed and the device still answers.
         QCOMPARE(sim.shown("fault"), QStringLiteral("none"));
+        QCOMPARE(sim.shown("armed"), QString());
         QCOMPARE(sim.shown("serial"), QStringLiteral("04A1B2C3D4"));
         QCOMPARE(sim.shown("present"), QStringLiteral("1"));
         QVERIFY(devicePings());
+    }
+
+    // A fault armed for one exchange strikes that exchange, the host's
+    // repeats of it included, and nothing before or after it.
+    void armedFault_data() {
+        QTest::addColumn<QString>("arm");
+        QTest::addColumn<QString>("calls");    // the device commands, in order
+        QTest::addColumn<QString>("results");  // 1: succeeded
+        QTest::addColumn<QStringList>("heard");
+        QTest::newRow("silent at check") << "silent at check"
+                                         << "pkk"
+                                         << "101" << QStringList{"p", "k", "k", "k", "k"};
+        QTest::newRow("short second read") << "wronglength at r 2"
+                                           << "rrr"
+                                           << "101" << QStringList{"r", "r", "r"};
+        QTest::newRow("garbled after one") << "garbled after 1"
+                                           << "ppk"
+                                           << "101" << QStringList{"p", "p", "p", "p", "k"};
+        QTest::newRow("no card at serial") << "nocard at s"
+                                           << "ksk"
+                                           << "101" << QStringList{"k", "s", "s", "s", "k"};
+    }
+    void armedFault() {
+        QFETCH(QString, arm);
+        QFETCH(QString, calls);
+        QFETCH(QString, results);
+        QFETCH(QStringList, heard);
+        SetDeviceTimeouts({75, 100, 150, 300, 100});
+        const ScopeExit restore([] { SetDeviceTimeouts({}); });
+        SimProcess sim;
+        QVERIFY(sim.start(dir->path(), stateArgs() + QStringList{"--trace"}));
+        QtSerialPort port;
+        SetLinkPort(&port);
+        const ScopeExit unbind([] { SetLinkPort(nullptr); });
+        QVERIFY(OpenPort(1));
+        QVERIFY(sim.command("fault " + arm).value(0).startsWith("ok fault "));
+        QVERIFY(!sim.shown("armed").isEmpty());
+        sim.received();
+        QString got;
+        for (QChar c : calls) {
+            TCardSerial serial;
+            TRFIDPARAM card;
+            const bool ok = c == 'p'   ? PingDevice()
+                            : c == 'k' ? CheckCard() == 1
+                            : c == 's' ? ReadCardSerial(serial)
+                                       : ReadCard(card);
+            got += ok ? '1' : '0';
+        }
+        QCOMPARE(got, results);
+        QStringList frames = sim.received();
+        for (QString& f : frames) f = f.left(1);
+        QCOMPARE(frames, heard);
+        QCOMPARE(sim.shown("armed"), QString());
+    }
+
+    // The device dies on the write's frame: the simulator ends as if killed,
+    // the card unwritten, and the link reports the port lost.
+    void dieOnAFrame() {
+        SimProcess sim;
+        QVERIFY(sim.start(dir->path(), stateArgs() + QStringList{"--fault", "die at write"}));
+        QFile state(statePath());
+        QVERIFY(state.open(QIODevice::ReadOnly));
+        const QByteArray before = state.readAll();
+        state.close();
+        QtSerialPort port;
+        SetLinkPort(&port);
+        const ScopeExit unbind([] { SetLinkPort(nullptr); });
+        QVERIFY(OpenPort(1));
+        QVERIFY(PingDevice());
+        TRFIDPARAM card;
+        card.Kontor = 99;
+        QVERIFY_THROWS_EXCEPTION(LinkError, WriteCard(card));
+        QVERIFY(!port.isConnected());
+        QTRY_COMPARE(sim.process().state(), QProcess::NotRunning);
+        QCOMPARE(sim.process().exitStatus(), QProcess::CrashExit);
+        QVERIFY(state.open(QIODevice::ReadOnly));
+        QCOMPARE(state.readAll(), before);
     }
 };
 

@@ -22,7 +22,25 @@ constexpr FaultName kFaultNames[] = {
     {LoaderDevice::Fault::RefuseWrite, "refusewrite"},
     {LoaderDevice::Fault::ReadBackDiffers, "readbackdiffers"},
     {LoaderDevice::Fault::Late, "late"},
+    {LoaderDevice::Fault::Die, "die"},
 };
+
+struct CommandName {
+    char command;
+    const char* letter;
+    const char* name;
+};
+constexpr CommandName kCommandNames[] = {
+    {'p', "p", "ping"}, {'k', "k", "check"}, {'s', "s", "serial"},
+    {'r', "r", "read"}, {'y', "y", "write"},
+};
+constexpr int kHostAttempts = 3;
+
+int commandIndex(char command) {
+    for (int i = 0; i < 5; ++i)
+        if (kCommandNames[i].command == command) return i;
+    return -1;
+}
 }  // namespace
 
 LoaderDevice::LoaderDevice() {
@@ -52,6 +70,66 @@ QString LoaderDevice::faultName(Fault f) {
     return {};
 }
 
+bool LoaderDevice::parseCommand(const QString& name, char* command) {
+    for (const auto& n : kCommandNames) {
+        if (name.compare(QLatin1String(n.letter), Qt::CaseInsensitive) == 0 ||
+            name.compare(QLatin1String(n.name), Qt::CaseInsensitive) == 0) {
+            *command = n.command;
+            return true;
+        }
+    }
+    return false;
+}
+
+void LoaderDevice::arm(Fault f, char command, int nth) {
+    armed_ = Armed{f, command, qMax(nth, 1)};
+    nth_ = qMax(nth, 1);
+}
+
+void LoaderDevice::disarm() {
+    armed_ = Armed{};
+    strikingNow_ = false;
+}
+
+QString LoaderDevice::armedText() const {
+    if (armed_.left == 0) return {};
+    if (armed_.command == 0)
+        return QStringLiteral("%1 after %2").arg(faultName(armed_.fault)).arg(nth_ - 1);
+    return QStringLiteral("%1 at %2 %3")
+        .arg(faultName(armed_.fault), QString(QLatin1Char(armed_.command)))
+        .arg(nth_);
+}
+
+void LoaderDevice::setTimeout(char command, int ms) {
+    const int i = commandIndex(command);
+    if (i >= 0) timeouts_[i] = ms;
+}
+
+int LoaderDevice::timeout(char command) const {
+    const int i = commandIndex(command);
+    return i >= 0 ? timeouts_[i] : 0;
+}
+
+LoaderDevice::Fault LoaderDevice::faultOf(char command) {
+    // A frame that repeats a command left without a valid reply is the host's
+    // next attempt at the same exchange.
+    const bool repeat = command == lastCommand_ && !lastAnswered_ && attempts_ < kHostAttempts;
+    lastCommand_ = command;
+    if (repeat) {
+        ++attempts_;
+    } else {
+        attempts_ = 1;
+        strikingNow_ = false;
+        if (armed_.left > 0 && (armed_.command == 0 || armed_.command == command) &&
+            --armed_.left == 0) {
+            strikingNow_ = true;
+            striking_ = armed_.fault;
+            armed_ = Armed{};
+        }
+    }
+    return strikingNow_ ? striking_ : fault;
+}
+
 bool LoaderDevice::parseFault(const QString& name, Fault* f) {
     for (const auto& n : kFaultNames) {
         if (name.compare(QLatin1String(n.name), Qt::CaseInsensitive) == 0) {
@@ -64,6 +142,7 @@ bool LoaderDevice::parseFault(const QString& name, Fault* f) {
 
 QList<LoaderDevice::Reply> LoaderDevice::receive(const QByteArray& bytes) {
     QList<Reply> replies;
+    if (died_) return replies;
     pending_ += bytes;
     for (;;) {
         const qsizetype start = pending_.indexOf(SOH);
@@ -87,50 +166,65 @@ QList<LoaderDevice::Reply> LoaderDevice::receive(const QByteArray& bytes) {
         if (onFrame) onFrame(pending_.left(end + 1));
         pending_.remove(0, end + 1);
 
+        const Fault f = faultOf(command.isEmpty() ? '\0' : command.at(0));
+        lastAnswered_ = false;
+        if (f == Fault::Die) {
+            died_ = true;
+            pending_.clear();
+            break;
+        }
         // A silent device does nothing at all, a write included.
-        if (fault == Fault::Silent) continue;
+        if (f == Fault::Silent) continue;
         int timeoutMs = 0;
-        QByteArray text = answer(command, &timeoutMs);
+        QByteArray text = answer(command, f, &timeoutMs);
         if (text.isNull()) continue;
         Reply reply;
-        if (fault == Fault::Garbled)
+        if (f == Fault::Garbled) {
             reply.bytes = QByteArray(1, SOH) + QByteArray(1, STX) + text + QByteArray(1, STX);
-        else
+        } else {
             reply.bytes = QByteArray(1, SOH) + text + QByteArray(1, STX);
-        if (fault == Fault::Late) reply.delayMs = timeoutMs * 6 / 10;
+            lastAnswered_ = true;
+        }
+        if (f == Fault::Late) reply.delayMs = timeoutMs * 6 / 10;
         replies.append(reply);
     }
     return replies;
 }
 
 // The reply text to one command, or a null array for no reply.
-QByteArray LoaderDevice::answer(const QByteArray& command, int* timeoutMs) {
-    const bool present = card_.present && fault != Fault::NoCard;
-    const bool shorten = fault == Fault::WrongLength;
+QByteArray LoaderDevice::answer(const QByteArray& command, Fault f, int* timeoutMs) {
+    const bool present = card_.present && f != Fault::NoCard;
+    const bool shorten = f == Fault::WrongLength;
     if (command == "p") {
-        *timeoutMs = 75;
+        *timeoutMs = timeout('p');
         return "P";
     }
     if (command == "k") {
-        *timeoutMs = 200;
+        *timeoutMs = timeout('k');
         return present ? "1" : "0";
     }
     if (command == "r") {
-        *timeoutMs = 2000;
+        *timeoutMs = timeout('r');
         if (!present) return {};
-        return shorten ? card_.image.left(kImageLength - 1) : card_.image;
+        if (shorten) return card_.image.left(kImageLength - 1);
+        if (f == Fault::ReadBackDiffers) {
+            QByteArray image = card_.image;
+            image[kImageLength - 1] = image[kImageLength - 1] == '1' ? '2' : '1';
+            return image;
+        }
+        return card_.image;
     }
     if (command == "s") {
-        *timeoutMs = 100;
+        *timeoutMs = timeout('s');
         if (!present) return {};
         return shorten ? card_.serial.left(9) : card_.serial;
     }
     if (command.startsWith("y(") && command.endsWith(')') && command.size() == kImageLength + 3) {
-        *timeoutMs = 6000;
+        *timeoutMs = timeout('y');
         if (!present) return {};
-        if (fault == Fault::RefuseWrite) return "er";
+        if (f == Fault::RefuseWrite) return "er";
         QByteArray image = command.mid(2, kImageLength);
-        if (fault == Fault::ReadBackDiffers) image[0] = image[0] == 'F' ? 'E' : 'F';
+        if (f == Fault::ReadBackDiffers) image[0] = image[0] == 'F' ? 'E' : 'F';
         card_.image = image;
         return "ok";
     }

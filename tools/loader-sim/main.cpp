@@ -85,6 +85,67 @@ QStringList describe(const QByteArray& image) {
     return lines;
 }
 
+// "NAME": the fault of every exchange ("none" also drops an armed one);
+// "NAME at STEP [N]": armed for the Nth exchange of that command from now;
+// "NAME after N": armed for the exchange after the next N. Returns what was
+// set, in the same words, or empty with `error` set.
+QString ApplyFault(LoaderDevice& device, const QStringList& words, QString* error) {
+    LoaderDevice::Fault f;
+    if (!LoaderDevice::parseFault(words.value(0), &f)) {
+        *error = QStringLiteral("unknown fault ") + words.value(0);
+        return {};
+    }
+    auto count = [&](const QString& text, int min, int* n) {
+        bool ok = false;
+        *n = text.toInt(&ok);
+        if (ok && *n >= min) return true;
+        *error = QStringLiteral("bad count ") + text;
+        return false;
+    };
+    if (words.size() == 1) {
+        device.fault = f;
+        if (f == LoaderDevice::Fault::None) device.disarm();
+        return LoaderDevice::faultName(f);
+    }
+    const QString how = words.value(1).toLower();
+    if (how == QLatin1String("at") && (words.size() == 3 || words.size() == 4)) {
+        char command = 0;
+        if (!LoaderDevice::parseCommand(words[2], &command)) {
+            *error = QStringLiteral("unknown step ") + words[2] +
+                     QStringLiteral(" (p|ping, k|check, s|serial, r|read, y|write)");
+            return {};
+        }
+        int nth = 1;
+        if (words.size() == 4 && !count(words[3], 1, &nth)) return {};
+        device.arm(f, command, nth);
+        return device.armedText();
+    }
+    if (how == QLatin1String("after") && words.size() == 3) {
+        int n = 0;
+        if (!count(words[2], 0, &n)) return {};
+        device.arm(f, 0, n + 1);
+        return device.armedText();
+    }
+    *error = QStringLiteral("use: fault NAME [at STEP [N] | after N]");
+    return {};
+}
+
+// "p=75,k=200,..." into the device's time-outs.
+bool ApplyTimeouts(LoaderDevice& device, const QString& list, QString* error) {
+    for (const QString& item : list.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const QString name = item.section(QLatin1Char('='), 0, 0).trimmed();
+        bool ok = false;
+        const int ms = item.section(QLatin1Char('='), 1).trimmed().toInt(&ok);
+        char command = 0;
+        if (!LoaderDevice::parseCommand(name, &command) || !ok || ms <= 0) {
+            *error = QStringLiteral("bad time-out ") + item;
+            return false;
+        }
+        device.setTimeout(command, ms);
+    }
+    return true;
+}
+
 class Simulator {
   public:
     Simulator(QString statePath, bool trace) : statePath_(std::move(statePath)), trace_(trace) {
@@ -154,6 +215,7 @@ class Simulator {
             if (n <= 0) break;  // EAGAIN: all read
             const LoaderDevice::Card before = device_.card();
             const auto replies = device_.receive(QByteArray(buf, n));
+            if (device_.died()) die();
             const LoaderDevice::Card& after = device_.card();
             if (before.image != after.image || before.present != after.present ||
                 before.serial != after.serial)
@@ -165,6 +227,14 @@ class Simulator {
                     QTimer::singleShot(reply.delayMs, [this, bytes = reply.bytes] { send(bytes); });
             }
         }
+    }
+
+    // The device dies in the middle of the exchange: the process ends at once,
+    // as if killed, leaving its port link behind and its pseudo-terminal closed.
+    [[noreturn]] void die() {
+        traceLine("died", QByteArray());
+        ::kill(::getpid(), SIGKILL);
+        ::_exit(137);
     }
 
     void send(const QByteArray& bytes) {
@@ -201,12 +271,11 @@ class Simulator {
         const QString verb = words.value(0).toLower();
         const QString arg = words.value(1);
         LoaderDevice::Card& card = device_.card();
-        if (verb == QLatin1String("fault") && words.size() == 2) {
-            LoaderDevice::Fault f;
-            if (!LoaderDevice::parseFault(arg, &f))
-                return say(QStringLiteral("error: unknown fault ") + arg);
-            device_.fault = f;
-            say(QStringLiteral("ok fault ") + LoaderDevice::faultName(f));
+        if (verb == QLatin1String("fault") && words.size() >= 2) {
+            QString error;
+            const QString done = ApplyFault(device_, words.mid(1), &error);
+            say(done.isEmpty() ? QStringLiteral("error: ") + error
+                               : QStringLiteral("ok fault ") + done);
         } else if (verb == QLatin1String("card") && words.size() == 2 &&
                    (arg == QLatin1String("present") || arg == QLatin1String("absent"))) {
             card.present = arg == QLatin1String("present");
@@ -222,6 +291,7 @@ class Simulator {
             say(QStringLiteral("present=%1").arg(card.present ? 1 : 0));
             say(QStringLiteral("serial=") + QString::fromLatin1(card.serial));
             say(QStringLiteral("fault=") + LoaderDevice::faultName(device_.fault));
+            say(QStringLiteral("armed=") + device_.armedText());
             say(QStringLiteral("image=") + escaped(card.image));
             for (const QString& l : describe(card.image)) say(l);
             say(QStringLiteral("ok show"));
@@ -230,7 +300,8 @@ class Simulator {
             QCoreApplication::quit();
         } else {
             say(QStringLiteral("error: unknown command: ") + line +
-                QStringLiteral(" (fault NAME, card present|absent, serial HEX10, show, quit)"));
+                QStringLiteral(" (fault NAME [at STEP [N] | after N], card present|absent, "
+                               "serial HEX10, show, quit)"));
         }
     }
 
@@ -253,8 +324,17 @@ int main(int argc, char* argv[]) {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
         "Card loader device simulator on a pseudo-terminal linked as DIR/ports/comN.\n"
-        "Commands on standard input: fault NAME, card present|absent, serial HEX10, show, quit.\n"
-        "Faults: none, nocard, silent, garbled, wronglength, refusewrite, readbackdiffers, late."));
+        "Commands on standard input:\n"
+        "  fault NAME               the fault of every exchange (none: no fault at all)\n"
+        "  fault NAME at STEP [N]   the fault for one exchange: the Nth (default 1) of that\n"
+        "                           step from now; STEP is p|ping, k|check, s|serial, r|read,\n"
+        "                           y|write. The exchange is its frame and the host's repeats\n"
+        "                           of a frame left without a valid reply (3 frames at most)\n"
+        "  fault NAME after N       the fault for the exchange after the next N, any step\n"
+        "  card present|absent, serial HEX10, show, quit\n"
+        "Faults: none, nocard, silent, garbled, wronglength, refusewrite, readbackdiffers\n"
+        "(a write kept otherwise, a read answered otherwise in its last character), late\n"
+        "(replies after 60% of the time-out), die (the simulator ends at once on the frame)."));
     parser.addHelpOption();
     const QCommandLineOption dirOpt(QStringLiteral("dir"),
                                     QStringLiteral("Program folder (default: this program's)."),
@@ -265,8 +345,16 @@ int main(int argc, char* argv[]) {
     const QCommandLineOption stateOpt(
         QStringLiteral("state"), QStringLiteral("Card state file (default DIR/loader-sim.card)."),
         QStringLiteral("FILE"));
-    const QCommandLineOption faultOpt(QStringLiteral("fault"), QStringLiteral("Fault at start."),
-                                      QStringLiteral("NAME"));
+    const QCommandLineOption faultOpt(
+        QStringLiteral("fault"),
+        QStringLiteral("Fault at start, in the words of the fault command: NAME, "
+                       "\"NAME at STEP [N]\" or \"NAME after N\"."),
+        QStringLiteral("FAULT"));
+    const QCommandLineOption timeoutsOpt(
+        QStringLiteral("timeouts"),
+        QStringLiteral("The host's time-outs in ms, by which late replies are timed "
+                       "(default p=75,k=200,s=100,r=2000,y=6000)."),
+        QStringLiteral("LIST"));
     const QCommandLineOption traceOpt(QStringLiteral("trace"),
                                       QStringLiteral("Print every frame received and sent."));
     const QCommandLineOption presentOpt(QStringLiteral("card-present"),
@@ -275,7 +363,8 @@ int main(int argc, char* argv[]) {
     const QCommandLineOption serialOpt(QStringLiteral("serial"),
                                        QStringLiteral("Card serial number, 10 hexadecimal digits."),
                                        QStringLiteral("HEX10"));
-    parser.addOptions({dirOpt, portOpt, stateOpt, faultOpt, traceOpt, presentOpt, serialOpt});
+    parser.addOptions(
+        {dirOpt, portOpt, stateOpt, faultOpt, timeoutsOpt, traceOpt, presentOpt, serialOpt});
     parser.process(app);
 
     auto usage = [](const QString& text) {
@@ -295,8 +384,13 @@ int main(int argc, char* argv[]) {
     LoaderDevice& device = sim.device();
     QString error;
     if (!device.loadCard(statePath, &error)) return usage(error);
-    if (parser.isSet(faultOpt) && !LoaderDevice::parseFault(parser.value(faultOpt), &device.fault))
-        return usage(QStringLiteral("unknown fault ") + parser.value(faultOpt));
+    if (parser.isSet(faultOpt) &&
+        ApplyFault(device, parser.value(faultOpt).split(QLatin1Char(' '), Qt::SkipEmptyParts),
+                   &error)
+            .isEmpty())
+        return usage(error);
+    if (parser.isSet(timeoutsOpt) && !ApplyTimeouts(device, parser.value(timeoutsOpt), &error))
+        return usage(error);
     if (parser.isSet(presentOpt)) {
         const QString v = parser.value(presentOpt).toLower();
         if (v != QLatin1String("yes") && v != QLatin1String("no"))

@@ -7,10 +7,15 @@
 //
 // Prints "step STEP_WRITE" and so on as the device works, "message: <text>" for every message
 // and question, and at the end "done written=<0|1> islem=<id> pending=<id>"
-// (for --settle: "settled <id> <verdict>" per entry).
+// (for --settle: "settled <id> <verdict>" per entry). Every database commit
+// prints "commit" as it begins and "committed" once it is in the log, so that
+// a kill between the two fell inside the commit.
+
+#include <sqlite3.h>
 
 #include <QCommandLineParser>
-#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QSqlDriver>
 #include <cstdio>
 
 #include "appsettings.h"
@@ -28,6 +33,27 @@ void say(const QString& line) {
     const QByteArray bytes = line.toUtf8() + '\n';
     fwrite(bytes.constData(), 1, bytes.size(), stdout);
     fflush(stdout);
+}
+
+int onCommit(void*) {
+    say(QStringLiteral("commit"));
+    return 0;
+}
+
+int onWalCommitted(void*, sqlite3* db, const char* name, int pages) {
+    say(QStringLiteral("committed"));
+    // The hook stands in for SQLite's own automatic checkpoint.
+    if (pages >= 1000) sqlite3_wal_checkpoint(db, name);
+    return SQLITE_OK;
+}
+
+void announceCommits(QSqlDatabase db) {
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0) return;
+    sqlite3* h = *static_cast<sqlite3* const*>(handle.data());
+    if (!h) return;
+    sqlite3_commit_hook(h, onCommit, nullptr);
+    sqlite3_wal_hook(h, onWalCommitted, nullptr);
 }
 
 class YesPrompts : public Prompts {
@@ -52,7 +78,7 @@ class PrintingView : public TCardDeskView {
 }  // namespace
 
 int main(int argc, char** argv) {
-    QCoreApplication app(argc, argv);
+    QGuiApplication app(argc, argv);  // the receipt's fonts need it
     QCommandLineParser p;
     p.addOption({"dir", "program folder", "DIR"});
     p.addOption({"meter", "the subscriber's SAYAC_NO", "NO"});
@@ -70,8 +96,9 @@ int main(int argc, char** argv) {
     SetPrompts(&prompts);
     QtSerialPort port;
     SetLinkPort(&port);
-    SetIdleCallback([](bool&) { QCoreApplication::processEvents(); });
+    SetIdleCallback([](bool&) { QGuiApplication::processEvents(); });
     TDM dm(nullptr, DatabasePath());
+    announceCommits(dm.adoCon.database());
     TTextTable texts(nullptr, QStringLiteral("TYukleForm"), nullptr);
     texts.SetActiveLanguage(1);
 

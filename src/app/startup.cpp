@@ -84,5 +84,6 @@ QString ReceiptFontWarning(const QString& fontFolder) {
 int RunOrvexa(int argc, char** argv) {
     TApplication app(argc, argv);
     app.setApplicationName(QStringLiteral("ORVEXA"));
+    ShowBusyPointerWhileDatabaseWaits();
     return StartOrvexa();
 }

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLocale>
 #include <QSqlDriver>
@@ -69,6 +70,88 @@ void CheckDatabaseFileExists(const QString& path) {
             DatabaseError::Kind::ReadOnly);
 }
 
+QString WalFilesProblem(const QString& path, bool folderWritable, bool walWritable,
+                        bool shmWritable) {
+    if (folderWritable || (walWritable && shmWritable)) return QString();
+    const QFileInfo fi(path);
+    return QStringLiteral(
+               "The folder \"%1\" that holds the database file cannot be written: the database "
+               "keeps its log files \"%2-wal\" and \"%2-shm\" beside the file and cannot make "
+               "them there. Allow this user to write in the folder, or move the database file to "
+               "a folder that can be written.")
+        .arg(QDir::toNativeSeparators(fi.absolutePath()), fi.fileName());
+}
+
+void CheckWalFilesCanBeMade(const QString& path) {
+    const QFileInfo fi(path);
+    const QFileInfo folder(fi.absolutePath());
+    auto writable = [](const QString& file) {
+        const QFileInfo f(file);
+        return f.exists() && f.isWritable();
+    };
+    const QString problem = WalFilesProblem(path, folder.isWritable(), writable(path + "-wal"),
+                                            writable(path + "-shm"));
+    if (!problem.isEmpty()) throw DatabaseError(problem, DatabaseError::Kind::ReadOnly);
+}
+
+namespace {
+
+DatabaseWaitHook& waitHook() {
+    static DatabaseWaitHook hook;
+    return hook;
+}
+
+// One wait at a time in a thread: the statement that waits blocks it.
+thread_local bool tWaiting = false;
+thread_local QElapsedTimer tWaitClock;
+
+// SQLite's busy handler: waits up to the connection's timeout (the int at
+// `arg`) in short sleeps, telling the hook when the wait starts.
+int waitForLock(void* arg, int count) {
+    const int timeoutMs = *static_cast<const int*>(arg);
+    if (count == 0) {
+        tWaitClock.start();
+        if (!tWaiting && timeoutMs > 0) {
+            tWaiting = true;
+            if (waitHook()) waitHook()(true);
+        }
+    }
+    const qint64 left = timeoutMs - tWaitClock.elapsed();
+    if (left <= 0) {
+        if (tWaiting) {
+            tWaiting = false;
+            if (waitHook()) waitHook()(false);
+        }
+        return 0;
+    }
+    sqlite3_sleep(int(qMin<qint64>(left, 20)));
+    return 1;
+}
+
+// Ends a wait the statement just run may have started.
+struct WaitEnd {
+    ~WaitEnd() {
+        if (!tWaiting) return;
+        tWaiting = false;
+        if (waitHook()) waitHook()(false);
+    }
+};
+
+sqlite3* sqliteHandle(const QSqlDatabase& db) {
+    const QVariant handle = db.driver()->handle();
+    if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
+        return *static_cast<sqlite3* const*>(handle.constData());
+    return nullptr;
+}
+
+}  // namespace
+
+DatabaseWaitHook SetDatabaseWaitHook(DatabaseWaitHook hook) {
+    DatabaseWaitHook old = std::move(waitHook());
+    waitHook() = std::move(hook);
+    return old;
+}
+
 TDbConnection::TDbConnection(const QString& connectionName, const QString& path)
     : name_(connectionName), path_(path) {}
 
@@ -83,11 +166,8 @@ void TDbConnection::setDatabasePath(const QString& path) {
 }
 
 void TDbConnection::setBusyTimeoutMs(int ms) {
+    // The busy handler reads the member: the new timeout applies at once.
     busyTimeoutMs_ = qMax(0, ms);
-    if (isOpen()) {
-        QSqlQuery q(QSqlDatabase::database(name_, false));
-        q.exec(QStringLiteral("PRAGMA busy_timeout=%1").arg(busyTimeoutMs_));
-    }
 }
 
 bool TDbConnection::isOpen() const {
@@ -104,6 +184,7 @@ void TDbConnection::close() {
 namespace {
 
 void runPragma(QSqlDatabase& db, const QString& sql, const QString& path) {
+    WaitEnd waitEnd;
     QSqlQuery q(db);
     if (!q.exec(sql))
         throw DatabaseError(QStringLiteral("The file \"%1\" is not a usable database: %2")
@@ -166,10 +247,7 @@ void foldFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
 }  // namespace
 
 void RegisterDatabaseFunctions(QSqlDatabase& db, const QString& path) {
-    const QVariant handle = db.driver()->handle();
-    sqlite3* h = nullptr;
-    if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
-        h = *static_cast<sqlite3* const*>(handle.constData());
+    sqlite3* h = sqliteHandle(db);
     if (!h ||
         sqlite3_create_function_v2(h, "ORVEXA_FOLD", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                                    foldFunction, nullptr, nullptr, nullptr) != SQLITE_OK)
@@ -181,6 +259,7 @@ void TDbConnection::open() {
     if (isOpen()) return;
     const QString path = QFileInfo(path_).absoluteFilePath();
     CheckDatabaseFileExists(path);
+    CheckWalFilesCanBeMade(path);
 
     QSqlDatabase db = QSqlDatabase::contains(name_) ? QSqlDatabase::database(name_, false)
                                                     : QSqlDatabase::addDatabase("QSQLITE", name_);
@@ -203,7 +282,11 @@ void TDbConnection::open() {
         runPragma(db, QStringLiteral("PRAGMA journal_mode=WAL"), path);
         runPragma(db, QStringLiteral("PRAGMA synchronous=FULL"), path);
         runPragma(db, QStringLiteral("PRAGMA foreign_keys=ON"), path);
-        runPragma(db, QStringLiteral("PRAGMA busy_timeout=%1").arg(busyTimeoutMs_), path);
+        sqlite3* h = sqliteHandle(db);
+        if (!h || sqlite3_busy_handler(h, waitForLock, &busyTimeoutMs_) != SQLITE_OK)
+            throw DatabaseError(
+                QStringLiteral("The database file \"%1\" cannot be opened: no busy handler.")
+                    .arg(path));
         RegisterDatabaseFunctions(db, path);
         if (version < SchemaVersion()) MigrateDatabase(db, path);
         // The tables the migrations added.
@@ -250,6 +333,7 @@ QString TDbConnection::storedQuerySql(const QString& name) {
 
 TDbTransaction::TDbTransaction(QSqlDatabase db, const QString& what)
     : db_(std::move(db)), what_(what) {
+    WaitEnd waitEnd;
     QSqlQuery q(db_);
     if (!q.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
         const QSqlError err = q.lastError();
@@ -273,6 +357,7 @@ TDbTransaction::~TDbTransaction() {
 }
 
 void TDbTransaction::commit() {
+    WaitEnd waitEnd;
     QSqlQuery q(db_);
     if (!q.exec(QStringLiteral("COMMIT")))
         throw DatabaseError(QStringLiteral("%1 failed: %2").arg(what_, q.lastError().text()),
@@ -304,6 +389,7 @@ QString TQueryDataSet::statementText() {
 }
 
 QSqlQuery& TQueryDataSet::runQuery() {
+    WaitEnd waitEnd;
     QSqlDatabase db = con_.database();
     const QString sql = statementText();
     const QString what = storedName_.isEmpty() ? sql : storedName_;

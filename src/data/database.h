@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
+#include <functional>
 
 #include "databaseerror.h"
 
@@ -122,6 +123,21 @@ class TDbConnection {
 
 // Throws when `path` is not an existing, readable and writable file.
 void CheckDatabaseFileExists(const QString& path);
+
+// SQLite keeps its write-ahead log in two files beside the database (-wal,
+// -shm) and must be able to make them. Given whether the folder can be written
+// and whether each of the two exists and can be written, the reason the file
+// cannot be written (naming the folder), or an empty text when it can.
+QString WalFilesProblem(const QString& path, bool folderWritable, bool walWritable,
+                        bool shmWritable);
+// Throws kind ReadOnly when the log files cannot be made beside `path`.
+void CheckWalFilesCanBeMade(const QString& path);
+
+// Told when a statement starts waiting for another program's lock (true) and
+// when that wait is over (false), so that the window can show the busy
+// pointer meanwhile. Returns the hook it replaces.
+using DatabaseWaitHook = std::function<void(bool waiting)>;
+DatabaseWaitHook SetDatabaseWaitHook(DatabaseWaitHook hook);
 
 // A write transaction: BEGIN IMMEDIATE when made, so that another program
 // holding the file is found before anything is done (kind Busy, after the

@@ -14,3 +14,7 @@ class BusyPointer {
   private:
     bool active_;
 };
+
+// The busy pointer for as long as a database statement waits for another
+// program's lock; installed once by the program.
+void ShowBusyPointerWhileDatabaseWaits();

@@ -1,10 +1,19 @@
 // The loading form's card commands without a screen: the in-memory loader on
 // the virtual clock, a real database file, scripted answers.
+#include <QCursor>
+#include <QGuiApplication>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QtTest>
+#include <functional>
 
+#include "busypointer.h"
 #include "cardformat.h"
+#include "database.h"
+#include "databasetexts.h"
 #include "deskfixture.h"
 #include "localclock.h"
+#include "pendingsettle.h"
 #include "receiptdata.h"
 #include "sayi2str.h"
 
@@ -20,6 +29,21 @@ QString confirmation(const DeskFixture& f, const QString& heading, const QString
                      qint64 units) {
     return heading + "\r\n" + money + " TL karşılığında " + QString::number(units) +
            " Kontör yüklenecektir.\r\n" + t(f, "IDS_1");
+}
+
+// A view that brings a fault on the database once the card is written and
+// before the operation is recorded.
+struct FaultAfterWriteView : RecordingView {
+    std::function<void()> afterWrite;
+    void setReturnKontor(const QString& text) override {
+        RecordingView::setReturnKontor(text);
+        if (afterWrite) std::exchange(afterWrite, {})();
+    }
+};
+
+void execOn(QSqlDatabase db, const QString& sql) {
+    QSqlQuery q(db);
+    if (!q.exec(sql)) qFatal("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
 }
 
 const QStringList kLoadCommands = {"p", "k", "s", "r", "y", "r", "r"};
@@ -444,6 +468,107 @@ class TestCardDesk : public QObject {
         QCOMPARE(f.pendingCount(), 1);
         QVERIFY(f.islemler().isEmpty());
         QCOMPARE(out.islemId, 0);
+    }
+
+    // Another program holds the file, or the disk is full, when the written
+    // card's operation is recorded: the clerk reads why, the entry stays, no
+    // row is half-written, and settling later records it once.
+    void recordingFaultKeepsThePendingEntry_data() {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("headline");
+        QTest::newRow("locked by another program") << "locked"
+                                                   << "DB_BUSY";
+        QTest::newRow("disk full") << "full"
+                                   << "DB_FULL";
+    }
+    void recordingFaultKeepsThePendingEntry() {
+        QFETCH(QString, fault);
+        QFETCH(QString, headline);
+        DeskFixture f;
+        // A long name: its row, folded copy and index entry need new pages.
+        TAbone a = f.addAbone(QString(6000, QChar(0x15F)), "00000001");
+        f.dm->adoCon.setBusyTimeoutMs(200);
+        QSqlDatabase dmDb = f.dm->adoCon.database();
+        FaultAfterWriteView view;
+        view.afterWrite = [&] {
+            if (fault == "locked") f.exec("BEGIN IMMEDIATE");
+            if (fault == "full") {
+                QSqlQuery q(dmDb);
+                QVERIFY(q.exec("PRAGMA page_count") && q.next());
+                execOn(dmDb, QString("PRAGMA max_page_count = %1").arg(q.value(0).toInt()));
+            }
+        };
+        TCardDesk desk(*f.dm, f.texts, view);
+        f.prompts->answers = {QMessageBox::Yes, QMessageBox::No};  // confirm; no retry
+        const TCardOutcome out = desk.Load(a, DefaultValues(30));
+
+        QCOMPARE(f.card().Kontor, quint16(30));
+        QVERIFY(out.written);
+        QCOMPARE(out.islemId, 0);
+        QVERIFY(out.pendingId > 0);
+        QCOMPARE(f.prompts->shown.size(), 2);
+        const QString said = f.prompts->texts()[1];
+        const QString head = f.texts.GetTextOrDefault("DB_NOT_RECORDED").section('\n', 0, 0);
+        QVERIFY2(said.startsWith(head), qPrintable(said));
+        QVERIFY2(said.contains(ActiveText("TDatabase", TextSection::stStrings, headline)),
+                 qPrintable(said));
+        QVERIFY2(said.contains(QString::number(out.pendingId)), qPrintable(said));
+        QVERIFY(f.islemler().isEmpty());
+        QCOMPARE(f.pendingCount(), 1);
+
+        if (fault == "locked") f.exec("ROLLBACK");
+        if (fault == "full") execOn(dmDb, "PRAGMA max_page_count = 1073741823");
+        const QList<TPendingIslem> pending = f.dm->PendingIslemler();
+        QCOMPARE(pending.size(), 1);
+        TPendingSettler settler(*f.dm);
+        const TPendingSettler::Result r = settler.SettleWithCard(pending[0]);
+        QCOMPARE(r.verdict, TPendingVerdict::Written);
+        QVERIFY(r.islemId > 0);
+        // Settled once: a second recording of the same entry is refused.
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, settler.Record(pending[0]));
+        const auto rows = f.islemler();
+        QCOMPARE(rows.size(), 1);
+        QCOMPARE(rows[0]["KONTOR"].toInt(), 30);
+        QCOMPARE(rows[0]["ISIM"].toString(), FieldText(a.ISIM));
+        QCOMPARE(f.pendingCount(), 0);
+    }
+
+    // While a write waits for another program's lock the busy pointer is up;
+    // after the wait the pointer is back and the error says Busy.
+    void busyPointerWhileWaitingForALock() {
+        DeskFixture f;
+        QVERIFY(qobject_cast<QGuiApplication*>(QCoreApplication::instance()));
+        f.dm->adoCon.setBusyTimeoutMs(150);
+        QSqlDatabase db = f.dm->adoCon.database();
+        ShowBusyPointerWhileDatabaseWaits();
+        DatabaseWaitHook pointer = SetDatabaseWaitHook({});
+        const auto unhook = qScopeGuard([] { SetDatabaseWaitHook({}); });
+        QList<int> seen;  // the pointer's shape when the wait starts and ends
+        SetDatabaseWaitHook([&](bool waiting) {
+            if (waiting) pointer(true);
+            const QCursor* c = QGuiApplication::overrideCursor();
+            seen << (c ? int(c->shape()) : -1);
+            if (!waiting) pointer(false);
+        });
+        QVERIFY(!QGuiApplication::overrideCursor());
+        f.exec("BEGIN IMMEDIATE");
+        DatabaseError::Kind kind = DatabaseError::Kind::Other;
+        try {
+            TDbTransaction t(db, "Test");
+        } catch (const DatabaseError& e) {
+            kind = e.kind();
+        }
+        QCOMPARE(kind, DatabaseError::Kind::Busy);
+        QCOMPARE(seen, QList<int>({int(Qt::WaitCursor), int(Qt::WaitCursor)}));
+        QVERIFY(!QGuiApplication::overrideCursor());
+        f.exec("ROLLBACK");
+        // No wait, no pointer.
+        seen.clear();
+        {
+            TDbTransaction t(db, "Test");
+            t.commit();
+        }
+        QVERIFY(seen.isEmpty());
     }
 
     void receiptThatCannotBeSavedLeavesTheRow() {

@@ -1,9 +1,13 @@
 // The database file, the stored queries and the data module TDM.
+#include <unistd.h>
+
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 #include <cstdio>
@@ -74,6 +78,8 @@ class TestDatabase : public QObject {
     void operators();
     void operatorRefusals_data();
     void operatorRefusals();
+    void walFilesProblem_data();
+    void walFilesProblem();
 };
 
 void TestDatabase::appendIslemStoresEveryColumn() {
@@ -541,6 +547,57 @@ void TestDatabase::passwordTooLong() {
     QVERIFY(HashPassword("1234") != HashPassword("1234"));  // salted
     QVERIFY(!VerifyPassword("", ""));
     QVERIFY(!VerifyPassword("1234", "1234"));  // plain text in the column is no hash
+}
+
+// The log files beside the database must be makeable: a folder that cannot
+// be written is said as such, unless both files are there and writable.
+void TestDatabase::walFilesProblem_data() {
+    QTest::addColumn<bool>("folderWritable");
+    QTest::addColumn<bool>("walWritable");
+    QTest::addColumn<bool>("shmWritable");
+    QTest::addColumn<bool>("problem");
+    QTest::newRow("folder writable") << true << false << false << false;
+    QTest::newRow("folder writable, files there") << true << true << true << false;
+    QTest::newRow("folder read-only, no files") << false << false << false << true;
+    QTest::newRow("folder read-only, -wal only") << false << true << false << true;
+    QTest::newRow("folder read-only, -shm only") << false << false << true << true;
+    QTest::newRow("folder read-only, both files writable") << false << true << true << false;
+}
+
+void TestDatabase::walFilesProblem() {
+    QFETCH(bool, folderWritable);
+    QFETCH(bool, walWritable);
+    QFETCH(bool, shmWritable);
+    QFETCH(bool, problem);
+    const QString path = "/srv/site/orvexa.mdb";
+    const QString text = WalFilesProblem(path, folderWritable, walWritable, shmWritable);
+    QCOMPARE(!text.isEmpty(), problem);
+    if (problem) {
+        QVERIFY2(text.contains("\"/srv/site\"") && text.contains("orvexa.mdb-wal") &&
+                     text.contains("orvexa.mdb-shm"),
+                 qPrintable(text));
+    }
+    // The check on a real file, in a folder this process can write.
+    DbFixture f;
+    CheckWalFilesCanBeMade(f.path());
+    if (geteuid() != 0) {
+        // Without root the folder's permissions bite: the connection says so.
+        // A copy alone in its folder: no log files beside it.
+        QTemporaryDir dir;
+        const QString folder = dir.path();
+        const QString copy = dir.filePath("orvexa.mdb");
+        QVERIFY(QFile::copy(f.path(), copy));
+        QVERIFY(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+        const auto restore = qScopeGuard([&] {
+            QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        });
+        try {
+            CheckWalFilesCanBeMade(copy);
+            QFAIL("a read-only folder passed");
+        } catch (const DatabaseError& e) {
+            QCOMPARE(e.kind(), DatabaseError::Kind::ReadOnly);
+        }
+    }
 }
 
 void TestDatabase::operators() {

@@ -673,7 +673,7 @@ void TestJournal::errorKinds_data() {
                                     << "ReadOnly: The database file";
     // The write-ahead log cannot be made beside the file.
     QTest::newRow("read-only folder") << "readonly-folder"
-                                      << "ReadOnly: The file";
+                                      << "ReadOnly: The folder";
 }
 
 void TestJournal::errorKinds() {

@@ -1,5 +1,6 @@
 // The receipt documents, exported and printed for real and read back with
 // poppler's pdftotext, pdfinfo and pdffonts.
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -12,6 +13,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
 
 #include "capturingprinter.h"
 #include "guards.h"
@@ -563,6 +565,8 @@ void TestReceipt::failedExportLeavesNoFile_data() {
     QTest::newRow("target is a folder") << "dir";
     QTest::newRow("nothing prepared") << "unprepared";
     QTest::newRow("no invoice number") << "nonumber";
+    // Writes past a few hundred bytes fail, as on a full disk.
+    QTest::newRow("disk full") << "full";
 }
 
 void TestReceipt::failedExportLeavesNoFile() {
@@ -583,7 +587,18 @@ void TestReceipt::failedExportLeavesNoFile() {
     }
     TReceiptDocument doc(TReceiptKind::Makbuz);
     if (obstacle != "unprepared") doc.Prepare();
+    rlimit savedLimit{};
+    QVERIFY(getrlimit(RLIMIT_FSIZE, &savedLimit) == 0);
+    const auto savedSignal = std::signal(SIGXFSZ, SIG_IGN);
+    if (obstacle == "full") {
+        QVERIFY(QDir().mkpath(folder));
+        rlimit small = savedLimit;
+        small.rlim_cur = 300;
+        QVERIFY(setrlimit(RLIMIT_FSIZE, &small) == 0);
+    }
     const TReceiptResult r = doc.ExportPdf(target, "t", "s");
+    QVERIFY(setrlimit(RLIMIT_FSIZE, &savedLimit) == 0);
+    std::signal(SIGXFSZ, savedSignal);
     if (obstacle == "readonly")
         QFile::setPermissions(folder, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QVERIFY(!r.ok);

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "aboneform.h"
+#include "benchtools.h"
 #include "database.h"
 #include "databaseabone.h"
 #include "databaseschema.h"
@@ -29,25 +30,6 @@
 namespace {
 constexpr int kSubscribers = 100000;
 constexpr int kRuns = 7;
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
-double timeMs(const std::function<void()>& f) {
-    QElapsedTimer t;
-    t.start();
-    f();
-    return t.nsecsElapsed() / 1e6;
-}
-
-void must(bool ok, const QSqlQuery& q) {
-    if (!ok) {
-        std::fprintf(stderr, "SQL failed: %s\n", qPrintable(q.lastError().text()));
-        std::exit(1);
-    }
-}
 
 // `multiLine`: every address has three lines; else one in ten has two.
 void fill(const QString& path, bool multiLine) {

@@ -15,6 +15,7 @@
 #include <functional>
 #include <vector>
 
+#include "benchtools.h"
 #include "database.h"
 #include "databaseschema.h"
 #include "databaseusers.h"
@@ -22,25 +23,6 @@
 #include "tdm.h"
 
 namespace {
-
-double median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
-double timeMs(const std::function<void()>& f) {
-    QElapsedTimer t;
-    t.start();
-    f();
-    return t.nsecsElapsed() / 1e6;
-}
-
-void must(bool ok, const QSqlQuery& q) {
-    if (!ok) {
-        std::fprintf(stderr, "SQL failed: %s\n", qPrintable(q.lastError().text()));
-        std::exit(1);
-    }
-}
 
 QSqlDatabase rawConnection(const QString& name, const QString& path) {
     QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", name);

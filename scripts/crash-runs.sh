@@ -49,7 +49,7 @@ now_us() { local t=${EPOCHREALTIME/[.,]/}; echo $((10#$t)); }
 # the device before its check read.
 moments=("|1|3500000" "step STEP_WRITE|1|6000000" "step STEP_WRITE|1|20000"
   "commit|1|0" "commit|2|0" "commit|2|3000" "step|1|50000")
-killed=0 in_write=0 in_commit=0 finished=0 settled=0 violations=0 rows=0 missing=""
+killed=0 in_write=0 in_commit=0 finished=0 settled=0 remade=0 violations=0 rows=0 missing=""
 
 for ((run = 1; run <= runs; run++)); do
   if ((RANDOM % 4 == 0)); then args=(--refund); else args=(--load $((1 + RANDOM % 50))); fi
@@ -102,6 +102,8 @@ for ((run = 1; run <= runs; run++)); do
   settle=$(timeout 120 "$driver" --dir "$site" --meter 123 --settle 2>/dev/null)
   n=$(grep -c '^settled ' <<<"$settle")
   settled=$((settled + n))
+  n=$(sed -n 's/^receipts remade \([0-9]*\).*/\1/p' <<<"$settle")
+  remade=$((remade + ${n:-0}))
 
   report=$("$checker" check "$site" "$start_credit" "$rows")
   if (($? != 0)); then
@@ -118,6 +120,7 @@ echo "killed: $killed (ended before the kill: $finished)"
 echo "kills inside a card write: $in_write"
 echo "kills inside a database commit: $in_commit"
 echo "pending entries settled: $settled"
+echo "receipts the killed runs never saved, made at the next start: $remade"
 echo "operations recorded: $rows"
 echo "receipts missing: ${missing:-none}"
 echo "violations: $violations"

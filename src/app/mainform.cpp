@@ -21,6 +21,7 @@
 #include "localclock.h"
 #include "okuform.h"
 #include "prompts.h"
+#include "receiptagain.h"
 #include "tdm.h"
 #include "yukleform.h"
 
@@ -149,9 +150,13 @@ void TMainForm::FormShow() {
         dxBarButton3Click();
     }
     // Operations a crash left between the card write and their row are
-    // settled first, once the main window is on the screen.
+    // settled first, once the main window is on the screen; then receipts the
+    // crash kept from being saved.
     if (databaseOpened_)
-        QTimer::singleShot(0, this, [this] { SettlePendingOperations(dm_, this); });
+        QTimer::singleShot(0, this, [this] {
+            SettlePendingOperations(dm_, this);
+            BeginSessionAndRemakeReceipts(dm_, session_, this);
+        });
 }
 
 void TMainForm::closeEvent(QCloseEvent* e) {
@@ -166,6 +171,7 @@ void TMainForm::FormClose() {
         ShowMessage(this, Prompts::Kind::Error, QString::fromStdString(e.what()));
     }
     MakeDailyBackup();
+    if (databaseOpened_) session_.End();
 }
 
 // The day's backup; a failure is told and the window closes all the same. A

@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QPushButton>
 
+#include "sessionmark.h"
 #include "texttable.h"
 
 class TDM;
@@ -60,4 +61,5 @@ class TMainForm : public QMainWindow {
     TDM& dm_;
     bool shown_ = false;
     bool databaseOpened_ = false;
+    TSessionMark session_{SessionMarkPath()};
 };

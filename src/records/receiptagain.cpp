@@ -1,14 +1,21 @@
 #include "receiptagain.h"
 
+#include <QDir>
+#include <QFile>
+
+#include "databasetexts.h"
 #include "islemread.h"
 #include "programpath.h"
+#include "prompts.h"
 #include "receipt.h"
 #include "receiptdata.h"
 #include "receiptprinter.h"
 #include "receipttexts.h"
+#include "sessionmark.h"
 #include "tdm.h"
+#include "texttable.h"
 
-TReceiptAgain MakeReceiptAgain(TDM& dm, int islemId, bool print) {
+TReceiptAgain MakeReceiptAgain(TDM& dm, int islemId, bool print, TReceiptMade made) {
     TReceiptAgain out;
     const std::optional<TStoredIslem> stored = ReadIslem(dm.adoCon, islemId);
     if (!stored) {
@@ -19,8 +26,19 @@ TReceiptAgain MakeReceiptAgain(TDM& dm, int islemId, bool print) {
     MakbuzData& m = Makbuz();
     FillReceiptFromRow(m, stored->row, refund, stored->multiplier(), islemId, ActiveReceiptTexts());
     TReceiptDocument doc(refund ? TReceiptKind::Iade : TReceiptKind::Makbuz);
-    doc.Prepare(ActiveCopyMark());
-    out.path = ProgramFolder() + QStringLiteral("/Makbuzlar/%1_KOPYA.pdf").arg(islemId);
+    if (made == TReceiptMade::Copy) {
+        doc.Prepare(ActiveCopyMark());
+        out.path = ProgramFolder() + QStringLiteral("/Makbuzlar/%1_KOPYA.pdf").arg(islemId);
+    } else {
+        doc.Prepare();
+        out.path = MakbuzPdfPath(QString::number(islemId));
+        if (QFile::exists(out.path)) {
+            out.error =
+                QStringLiteral("%1 exists already.").arg(QDir::toNativeSeparators(out.path));
+            out.path.clear();
+            return out;
+        }
+    }
     const TReceiptResult saved =
         doc.ExportPdf(out.path, m.ABONE_ISMI + ActiveReceiptTitleSuffix(), m.TAHSIL_EDILEN_PARA);
     if (!saved) {
@@ -37,4 +55,60 @@ TReceiptAgain MakeReceiptAgain(TDM& dm, int islemId, bool print) {
     }
     out.ok = true;
     return out;
+}
+
+namespace {
+QString missingText(const char* key, const QStringList& args) {
+    return FormatMessage(ActiveText(QStringLiteral("TMissingReceipts"), TextSection::stStrings,
+                                    QString::fromLatin1(key)),
+                         args);
+}
+QString numbers(const QList<int>& ids) {
+    QStringList s;
+    for (int id : ids) s << QString::number(id);
+    return s.join(QStringLiteral(", "));
+}
+}  // namespace
+
+QList<int> BeginSessionAndRemakeReceipts(TDM& dm, TSessionMark& mark, QWidget* parent) {
+    QList<int> owed;
+    const std::optional<int> unfinished = mark.Unfinished();
+    try {
+        if (unfinished)
+            owed = FindMissingReceipts(dm.adoCon, *unfinished,
+                                       ProgramFolder() + QStringLiteral("/Makbuzlar"));
+        if (!owed.isEmpty() &&
+            AskYesNo(parent, missingText("ASK", {numbers(owed)}), Prompts::Kind::Warning)) {
+            QList<int> made;
+            QStringList failures;
+            for (int id : std::as_const(owed)) {
+                const TReceiptAgain again = MakeReceiptAgain(dm, id, false, TReceiptMade::Original);
+                if (again.ok)
+                    made << id;
+                else
+                    failures << QStringLiteral("%1: %2").arg(id).arg(again.error);
+            }
+            for (int id : std::as_const(made)) owed.removeOne(id);
+            if (failures.isEmpty())
+                ShowMessage(parent, Prompts::Kind::Information,
+                            missingText("DONE", {numbers(made)}));
+            else
+                ShowMessage(parent, Prompts::Kind::Error,
+                            missingText("FAILED", {failures.join(QLatin1Char('\n'))}));
+        }
+        // Receipts still owed keep the old session's start, so that the next
+        // start-up names them again.
+        const int from = owed.isEmpty() ? dm.FindIslemlerMaxId() : *unfinished;
+        QString error;
+        if (!mark.Begin(from, &error))
+            ShowMessage(parent, Prompts::Kind::Warning,
+                        missingText("MARK_FAILED", {QDir::toNativeSeparators(mark.path()), error}));
+    } catch (const DatabaseError& e) {
+        ShowMessage(parent, Prompts::Kind::Error, DatabaseFailureText(e));
+        // Not looked at: the mark stays for the next start-up.
+        mark.SetReceiptsOwed(unfinished.has_value());
+        return owed;
+    }
+    mark.SetReceiptsOwed(!owed.isEmpty());
+    return owed;
 }

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
+class QWidget;
 class TDM;
+class TSessionMark;
 
 struct TReceiptAgain {
     bool ok = false;
@@ -10,8 +13,21 @@ struct TReceiptAgain {
     QString error;  // why it failed
 };
 
-// Makes operation `islemId`'s receipt again from its stored row, marked as a
-// copy ("KOPYA") so that it cannot pass for the original: the PDF
-// Makbuzlar/<number>_KOPYA.pdf beside the original, and two printed copies
-// when `print`. The loading form's own prepared receipts are left alone.
-TReceiptAgain MakeReceiptAgain(TDM& dm, int islemId, bool print);
+enum class TReceiptMade {
+    Copy,      // marked "KOPYA", Makbuzlar/<number>_KOPYA.pdf
+    Original,  // a receipt that was never saved: Makbuzlar/<number>.pdf, never replaced
+};
+
+// Makes operation `islemId`'s receipt again from its stored row. A copy is
+// marked as one ("KOPYA") so that it cannot pass for the original and is
+// saved beside it; an original is made only where none exists. Two printed
+// copies when `print`. The loading form's own prepared receipts are left alone.
+TReceiptAgain MakeReceiptAgain(TDM& dm, int islemId, bool print,
+                               TReceiptMade made = TReceiptMade::Copy);
+
+// At start-up, once pending operations are settled: when the desk's last
+// session ended without closing, the operations it recorded whose receipt was
+// never saved are named to the clerk, who may have them made now. Then this
+// session is marked begun. Returns the numbers still without a receipt (the
+// next start-up names them again).
+QList<int> BeginSessionAndRemakeReceipts(TDM& dm, TSessionMark& mark, QWidget* parent);

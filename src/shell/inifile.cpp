@@ -71,6 +71,9 @@ IniFile::Parsed IniFile::parse(const QString& text) {
     if (v.size() >= 2 && (v.front() == QLatin1Char('"') || v.front() == QLatin1Char('\'')) &&
         v.back() == v.front())
         v = v.mid(1, v.size() - 2);
+    // A lone carriage return does not end a line here; it reads as the blank
+    // that writing a value makes of it.
+    v.replace(QLatin1Char('\r'), QLatin1Char(' '));
     p.value = v;
     return p;
 }
@@ -107,6 +110,13 @@ void IniFile::setValue(const QString& section, const QString& key, const QString
     v.replace(QLatin1String("\r\n"), QLatin1String(" "));
     v.replace(QLatin1Char('\r'), QLatin1Char(' '));
     v.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    // Reading trims a value and drops one pair of quotes around it: a value
+    // with outer blanks, or in quotes of its own, is written in a pair of
+    // quotes, so that it reads back whole.
+    if (v != v.trimmed() ||
+        (v.size() >= 2 && (v.front() == QLatin1Char('"') || v.front() == QLatin1Char('\'')) &&
+         v.back() == v.front()))
+        v = QLatin1Char('"') + v + QLatin1Char('"');
     const QString eol = newLineEnding();
 
     const int h = findSection(section);

@@ -29,7 +29,9 @@ class IniFile {
     static IniFile fromBytes(const QByteArray& bytes);
 
     std::optional<QString> value(const QString& section, const QString& key) const;
-    // Line breaks in the value become blanks: a value is one line.
+    // Line breaks in the value become blanks: a value is one line. A value
+    // with outer blanks, or in quotes of its own, is written in a pair of
+    // quotes, as reading trims and drops one pair.
     void setValue(const QString& section, const QString& key, const QString& value);
 
     QByteArray toBytes() const;

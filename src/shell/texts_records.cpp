@@ -17,6 +17,26 @@ const TextRow kRows[] = {
      "The password of %0:s could not be read, so %0:s cannot log in now.\n%1:s",
      "%0:s operatörünün şifresi okunamadı; şu an giriş yapılamıyor.\n%1:s"},
 
+    // Receipts that a session ended without closing never saved. %s: their
+    // operation numbers.
+    {"TMissingReceipts", stStrings, "ASK",
+     "The program did not close normally last time, and the receipts of these operations "
+     "were not saved:\n%s\n\nMake them now?",
+     "Program geçen sefer düzgün kapanmadı ve şu işlemlerin makbuzları kaydedilmedi:\n%s\n\n"
+     "Makbuzlar şimdi oluşturulsun mu?"},
+    {"TMissingReceipts", stStrings, "DONE", "The receipts of operations %s were saved.",
+     "%s numaralı işlemlerin makbuzları kaydedildi."},
+    // %s: one line per receipt: the operation's number and why it failed.
+    {"TMissingReceipts", stStrings, "FAILED",
+     "These receipts could not be made; you will be asked again at the next start:\n%s",
+     "Şu makbuzlar oluşturulamadı; bir sonraki açılışta yeniden sorulacak:\n%s"},
+    // %0:s: the mark's file; %1:s: why it could not be written.
+    {"TMissingReceipts", stStrings, "MARK_FAILED",
+     "%0:s could not be written (%1:s). If the program does not close normally, receipts "
+     "it could not save will not be named at the next start.",
+     "%0:s yazılamadı (%1:s). Program düzgün kapanmazsa, kaydedemediği makbuzlar bir sonraki "
+     "açılışta bildirilmeyecek."},
+
     // The site name label has no entry: it reads "Site İsmi:" in every language.
     {"TKullanicilarForm", stCaptions, "TKullanicilarForm", "Modify User", "Kullanıcı Düzenle"},
     {"TKullanicilarForm", stCaptions, "UserGridDBTableView1ISIM", "User Name", "Kullanıcı İsmi"},

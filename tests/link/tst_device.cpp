@@ -2,16 +2,12 @@
 #include <QRandomGenerator>
 #include <QtTest>
 
-// ORVEXA_FUZZ_ROUNDS=n runs the random-input loops n times longer.
-static int fuzzRounds() {
-    return qMax(1, qEnvironmentVariableIntValue("ORVEXA_FUZZ_ROUNDS"));
-}
-
 #include "cardimage.h"
 #include "device.h"
-#include "localclock.h"
 #include "fakeport.h"
+#include "fuzz.h"
 #include "link.h"
+#include "localclock.h"
 
 Q_DECLARE_METATYPE(TRFIDPARAM)
 
@@ -327,7 +323,7 @@ class DeviceTest : public QObject {
 
     // Any 56 characters decode without a crash; fields stay in their ranges.
     void fuzzDecoder() {
-        QRandomGenerator rng(99);
+        QRandomGenerator rng = fuzzGenerator(99);
         for (int i = 0; i < 100000 * fuzzRounds(); ++i) {
             QString image(56, Qt::Uninitialized);
             for (auto& ch : image)

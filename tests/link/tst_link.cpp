@@ -2,14 +2,9 @@
 #include <QRandomGenerator>
 #include <QtTest>
 
-#include "guards.h"
-
-// ORVEXA_FUZZ_ROUNDS=n runs the random-input loops n times longer.
-static int fuzzRounds() {
-    return qMax(1, qEnvironmentVariableIntValue("ORVEXA_FUZZ_ROUNDS"));
-}
-
 #include "fakeport.h"
+#include "fuzz.h"
+#include "guards.h"
 #include "link.h"
 
 class LinkTest : public QObject {
@@ -281,7 +276,7 @@ class LinkTest : public QObject {
 
     // Random bytes, NULs and frame bytes included: the frame test keeps its rule.
     void fuzzFrameTest() {
-        QRandomGenerator rng(1234);
+        QRandomGenerator rng = fuzzGenerator(1234);
         for (int i = 0; i < 200000 * fuzzRounds(); ++i) {
             QByteArray buf(rng.bounded(0, i % 100 == 0 ? 12000 : 24), Qt::Uninitialized);
             for (auto& b : buf)

@@ -1,6 +1,7 @@
 // The operations window on a real database file, driven through its widgets:
 // filters, period commands, sums, sorting, grouping, copying, the report in
 // its preview, the export to Excel and a receipt's copy.
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -13,6 +14,7 @@
 #include <QSqlError>
 #include <QToolButton>
 #include <QtTest>
+#include <csignal>
 
 #include "capturingprinter.h"
 #include "database.h"
@@ -688,6 +690,41 @@ class IslemlerFormTest : public QObject {
         QCOMPARE(ExcelFileName("/a/b.c/Islemler"), QString("/a/b.c/Islemler.xls"));
         QCOMPARE(ExcelFileName("/a/rapor.txt"), QString("/a/rapor.xls"));
         QCOMPARE(ExcelFileName("/a/rapor.XLS"), QString("/a/rapor.xls"));
+    }
+
+    // A disk that fills while the window exports over an earlier export: the
+    // clerk is told, the earlier file stays whole, no part-file is left.
+    void exportDiskFullThroughTheWindow() {
+        TDM dm(nullptr, dbPath());
+        TIslemlerForm f(dm);
+        QTest::mouseClick(f.cxButton1, Qt::LeftButton);
+        QVERIFY(f.IslemlerModel.rowCount() > 0);
+        QDir().mkpath(dir.filePath("full"));
+        const QString path = dir.filePath("full/Islemler.xls");
+        {
+            QFile earlier(path);
+            QVERIFY(earlier.open(QIODevice::WriteOnly));
+            earlier.write("the earlier export");
+        }
+        dialogs->answer = path;
+        rlimit saved{};
+        QVERIFY(getrlimit(RLIMIT_FSIZE, &saved) == 0);
+        const auto savedSignal = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = saved;
+        small.rlim_cur = 1500;
+        QVERIFY(setrlimit(RLIMIT_FSIZE, &small) == 0);
+        QTest::mouseClick(f.cxButton6, Qt::LeftButton);
+        QVERIFY(setrlimit(RLIMIT_FSIZE, &saved) == 0);
+        std::signal(SIGXFSZ, savedSignal);
+
+        QCOMPARE(shown->shown.size(), 1);
+        QVERIFY2(shown->shown[0].text.startsWith(tr8("İşlemler kaydedilmedi")),
+                 qPrintable(shown->shown[0].text));
+        QFile earlier(path);
+        QVERIFY(earlier.open(QIODevice::ReadOnly));
+        QCOMPARE(earlier.readAll(), QByteArray("the earlier export"));
+        QCOMPARE(QDir(dir.filePath("full")).entryList(QDir::Files | QDir::Hidden),
+                 QStringList{"Islemler.xls"});
     }
 
     // A receipt's copy of the selected operation: the PDF marked as a copy

@@ -1,5 +1,6 @@
 // A receipt made again from the stored operation row: its values, its copy
-// mark, printing, and an operation that does not exist.
+// mark, printing, and an operation that does not exist; the receipts that a
+// session ended without closing never saved, named and made at start-up.
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -9,6 +10,8 @@
 #include "pdfwords.h"
 #include "programpath.h"
 #include "receiptagain.h"
+#include "scriptedprompts.h"
+#include "sessionmark.h"
 #include "tdm.h"
 
 class TestReceiptAgain : public QObject {
@@ -83,6 +86,95 @@ class TestReceiptAgain : public QObject {
         const TReceiptAgain again = MakeReceiptAgain(dm, 999999, false);
         QVERIFY(!again.ok);
         QVERIFY(again.error.contains("999999"));
+    }
+
+    // Operations 1..3 recorded before the last session began (no receipts:
+    // a demo site's rows), 4..6 during it; 5's receipt was saved.
+    void missingAfterAnUnfinishedSession_data() {
+        QTest::addColumn<bool>("marked");  // the last session left its mark
+        QTest::addColumn<bool>("answer");
+        QTest::addColumn<QList<int>>("asked");
+        QTest::addColumn<QList<int>>("made");
+        QTest::addColumn<QList<int>>("owed");
+        QTest::newRow("closed normally")
+            << false << true << QList<int>{} << QList<int>{} << QList<int>{};
+        QTest::newRow("made") << true << true << QList<int>{4, 6} << QList<int>{4, 6}
+                              << QList<int>{};
+        QTest::newRow("declined") << true << false << QList<int>{4, 6} << QList<int>{}
+                                  << QList<int>{4, 6};
+    }
+    void missingAfterAnUnfinishedSession() {
+        QFETCH(bool, marked);
+        QFETCH(bool, answer);
+        QFETCH(QList<int>, asked);
+        QFETCH(QList<int>, made);
+        QFETCH(QList<int>, owed);
+        QTemporaryDir site;
+        SetProgramFilePath(site.filePath("orvexa"));
+        const QString db = site.filePath("orvexa.mdb");
+        CreateDatabase(db, "Op", "1");
+        TDM dm(nullptr, db);
+        for (int i = 1; i <= 6; ++i) {
+            IslemRow r;
+            r.ISIM = QStringLiteral("Abone %1").arg(i);
+            r.SAYAC_NO = "123";
+            r.KONTOR = 10 * i;
+            r.TKONTOR = 10 * i;
+            r.YUKLENME_TS = QDateTime(QDate(2024, 3, 5), QTime(9, i));
+            dm.AppendIslem(r);
+        }
+        QVERIFY(QDir(site.path()).mkpath("Makbuzlar"));
+        QFile saved(site.filePath("Makbuzlar/5.pdf"));
+        QVERIFY(saved.open(QIODevice::WriteOnly));
+        saved.write("the original");
+        saved.close();
+        TSessionMark mark(SessionMarkPath());
+        if (marked) QVERIFY(mark.Begin(3));
+
+        Installed<ScriptedPrompts> shown{SetPrompts};
+        shown->answers = {answer ? QMessageBox::Yes : QMessageBox::No};
+        QCOMPARE(BeginSessionAndRemakeReceipts(dm, mark, nullptr), owed);
+
+        if (asked.isEmpty())
+            QVERIFY(shown->shown.isEmpty());
+        else
+            QVERIFY2(shown->shown.first().text.contains("4, 6"),
+                     qPrintable(shown->texts().join('|')));
+        for (int id : {1, 2, 3, 4, 6}) {
+            const QString path = site.filePath(QString("Makbuzlar/%1.pdf").arg(id));
+            QCOMPARE(QFile::exists(path), made.contains(id));
+            if (!made.contains(id)) continue;
+            // An original: its own number, no copy mark.
+            const QString text = joined(readWords(path));
+            QVERIFY2(text.contains(QString("Abone %1").arg(id)), qPrintable(text));
+            QVERIFY(!text.split(" ").contains("KOPYA"));
+        }
+        saved.open(QIODevice::ReadOnly);
+        QCOMPARE(saved.readAll(), QByteArray("the original"));
+
+        // Receipts still owed are named at the next start-up; otherwise the
+        // mark starts after the newest operation and a clean close removes it.
+        mark.End();
+        QCOMPARE(QFile::exists(SessionMarkPath()), !owed.isEmpty());
+        QCOMPARE(TSessionMark(SessionMarkPath()).Unfinished(),
+                 owed.isEmpty() ? std::nullopt : std::optional<int>(3));
+        SetProgramFilePath(dir.filePath("orvexa"));
+    }
+
+    void anOriginalIsNeverReplaced() {
+        const QString db = dir.filePath("orvexa.mdb");
+        if (!QFile::exists(db)) CreateDatabase(db, "Op", "1");
+        TDM dm(nullptr, db);
+        IslemRow r;
+        r.ISIM = "Ayşe";
+        r.KONTOR = r.TKONTOR = 5;
+        dm.AppendIslem(r);
+        const int id = dm.FindIslemlerMaxId();
+        const TReceiptAgain first = MakeReceiptAgain(dm, id, false, TReceiptMade::Original);
+        QVERIFY2(first.ok, qPrintable(first.error));
+        const TReceiptAgain second = MakeReceiptAgain(dm, id, false, TReceiptMade::Original);
+        QVERIFY(!second.ok);
+        QVERIFY(second.error.contains(QString("%1.pdf").arg(id)));
     }
 };
 

@@ -117,6 +117,12 @@ void TestIniFile::edit_data() {
     QTest::newRow("line break in value cannot add a line")
         << QByteArray("[S]\n") << Edits{{"S", "k", "a\r\n[X]\nCOM=5"}}
         << QByteArray("[S]\nk=a [X] COM=5\n");
+    // Reading trims and drops one pair of quotes: such values are quoted.
+    QTest::newRow("value in quotes of its own")
+        << QByteArray("[S]\n") << Edits{{"S", "k", "'Merkez'"}}
+        << QByteArray("[S]\nk=\"'Merkez'\"\n");
+    QTest::newRow("value with outer blanks")
+        << QByteArray("[S]\n") << Edits{{"S", "k", "AB12 "}} << QByteArray("[S]\nk=\"AB12 \"\n");
 }
 
 void TestIniFile::edit() {

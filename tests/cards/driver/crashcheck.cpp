@@ -11,8 +11,9 @@
 // The invariants: the file passes PRAGMA integrity_check; nothing is left
 // pending; the card holds the start credit plus the loads minus the refunds
 // of ISLEMLER; a run adds at most one row; every row's receipt
-// Makbuzlar/<ISLEM_ID>.pdf exists (those missing are listed), and a new
-// row's receipt reads back as a PDF of its subscriber.
+// Makbuzlar/<ISLEM_ID>.pdf exists (a kill before it was saved is mended by
+// the next start-up; those missing are listed), and a new row's receipt reads
+// back as a PDF of its subscriber.
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -120,6 +121,7 @@ int check(const QString& dir, int startCredit, int rowsBefore) {
     if (rows > rowsBefore + 1)
         violations << QStringLiteral("%1 rows recorded by one operation").arg(rows - rowsBefore);
     if (rows < rowsBefore) violations << QStringLiteral("%1 rows lost").arg(rowsBefore - rows);
+    if (!missing.isEmpty()) violations << QStringLiteral("receipts missing: ") + missing.join(u',');
 
     // The new row's receipt, when it was saved, is a whole PDF of its subscriber.
     const QString newest = dir + QStringLiteral("/Makbuzlar/%1.pdf").arg(newestId);

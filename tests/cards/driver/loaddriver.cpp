@@ -7,9 +7,10 @@
 //
 // Prints "step STEP_WRITE" and so on as the device works, "message: <text>" for every message
 // and question, and at the end "done written=<0|1> islem=<id> pending=<id>"
-// (for --settle: "settled <id> <verdict>" per entry). Every database commit
-// prints "commit" as it begins and "committed" once it is in the log, so that
-// a kill between the two fell inside the commit.
+// (for --settle: "settled <id> <verdict> <failure>" per entry, then
+// "receipts remade <n> owed <n>" for the receipts the killed run never saved). Every database
+// commit prints "commit" as it begins and "committed" once it is in the log, so that a kill between
+// the two fell inside the commit.
 
 #include <sqlite3.h>
 
@@ -25,6 +26,8 @@
 #include "programpath.h"
 #include "prompts.h"
 #include "qtserialport.h"
+#include "receiptagain.h"
+#include "sessionmark.h"
 #include "tdm.h"
 #include "texttable.h"
 
@@ -99,6 +102,7 @@ int main(int argc, char** argv) {
     SetIdleCallback([](bool&) { QGuiApplication::processEvents(); });
     TDM dm(nullptr, DatabasePath());
     announceCommits(dm.adoCon.database());
+    TSessionMark session(SessionMarkPath());
     TTextTable texts(nullptr, QStringLiteral("TYukleForm"), nullptr);
     texts.SetActiveLanguage(1);
 
@@ -112,8 +116,22 @@ int main(int argc, char** argv) {
                         .arg(static_cast<int>(r.verdict))
                         .arg(static_cast<int>(r.failure)));
             }
+            // Then, as the program's start-up does, the receipts the killed
+            // session never saved (the prompts answer yes).
+            const std::optional<int> unfinished = session.Unfinished();
+            const qsizetype missing =
+                unfinished ? FindMissingReceipts(dm.adoCon, *unfinished,
+                                                 ProgramFolder() + QStringLiteral("/Makbuzlar"))
+                                 .size()
+                           : 0;
+            const QList<int> owed = BeginSessionAndRemakeReceipts(dm, session, nullptr);
+            say(QStringLiteral("receipts remade %1 owed %2")
+                    .arg(missing - owed.size())
+                    .arg(owed.size()));
+            session.End();
             return 0;
         }
+        if (!session.Begin(dm.FindIslemlerMaxId())) return 2;
         dm.FindAboneBySeriNo(p.value("meter"));
         const TAbone abone = TAbone::FromCurrentRow(dm.dsAboneBul);
         TCardValues v;
@@ -131,6 +149,7 @@ int main(int argc, char** argv) {
                 .arg(out.written ? 1 : 0)
                 .arg(out.islemId)
                 .arg(out.pendingId));
+        session.End();
     } catch (const std::exception& e) {
         say(QStringLiteral("error: ") + QString::fromStdString(e.what()));
         return 1;

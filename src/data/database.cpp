@@ -183,22 +183,28 @@ void TDbConnection::close() {
 
 namespace {
 
+// The file cannot be used as a database. A lock, a read-only file or a full
+// disk keep their kind; any other refusal while opening it ("unsupported file
+// format") means a damaged file.
+[[noreturn]] void throwNotUsable(const QString& path, const QSqlError& error) {
+    const QString text =
+        QStringLiteral("The file \"%1\" is not a usable database: %2").arg(path, error.text());
+    const DatabaseError::Kind kind = DatabaseError::kindOf(error);
+    throw DatabaseError(text,
+                        kind == DatabaseError::Kind::Other ? DatabaseError::Kind::Corrupt : kind);
+}
+
 void runPragma(QSqlDatabase& db, const QString& sql, const QString& path) {
     WaitEnd waitEnd;
     QSqlQuery q(db);
-    if (!q.exec(sql))
-        throw DatabaseError(QStringLiteral("The file \"%1\" is not a usable database: %2")
-                                .arg(path, q.lastError().text()),
-                            q.lastError());
+    if (!q.exec(sql)) throwNotUsable(path, q.lastError());
 }
 
 // The tables and views of `names` that the file lacks.
 QStringList missingTables(QSqlDatabase& db, const QString& path, const QStringList& names) {
     QSqlQuery q(db);
     if (!q.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type IN ('table','view')")))
-        throw DatabaseError(QStringLiteral("The file \"%1\" is not a usable database: %2")
-                                .arg(path, q.lastError().text()),
-                            q.lastError());
+        throwNotUsable(path, q.lastError());
     QStringList present;
     while (q.next()) present << q.value(0).toString();
     QStringList missing;

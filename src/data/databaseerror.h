@@ -18,6 +18,7 @@ class DatabaseError : public std::runtime_error {
         Corrupt,   // damaged or no database at all (SQLITE_CORRUPT, SQLITE_NOTADB)
         Missing,   // the file does not exist
         Refused,   // a constraint refused the row (SQLITE_CONSTRAINT)
+        Newer,     // made by a newer version of the program
     };
 
     explicit DatabaseError(const QString& text, Kind kind = Kind::Other)

@@ -129,6 +129,12 @@ int ReadSchemaVersion(QSqlDatabase& db, const QString& path) {
 }
 
 void CheckNotNewer(int version, int known, const QString& path) {
+    if (version < 0)
+        throw DatabaseError(QStringLiteral("The database file \"%1\" is damaged: its header gives "
+                                           "the database version %2.")
+                                .arg(path)
+                                .arg(version),
+                            DatabaseError::Kind::Corrupt);
     if (version > known)
         throw DatabaseError(
             QStringLiteral("The database file \"%1\" was made by a newer version of the program: "
@@ -136,7 +142,8 @@ void CheckNotNewer(int version, int known, const QString& path) {
                            "The file is left as it is.")
                 .arg(path)
                 .arg(version)
-                .arg(known));
+                .arg(known),
+            DatabaseError::Kind::Newer);
 }
 
 void ApplyMigrations(QSqlDatabase& db, const QString& path, int from, int to,

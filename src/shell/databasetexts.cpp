@@ -26,6 +26,9 @@ QString DatabaseFailureText(const DatabaseError& e) {
         case DatabaseError::Kind::Refused:
             key = "DB_REFUSED";
             break;
+        case DatabaseError::Kind::Newer:
+            key = "DB_NEWER";
+            break;
         case DatabaseError::Kind::Other:
             break;
     }

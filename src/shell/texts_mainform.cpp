@@ -71,6 +71,11 @@ const TextRow kRows[] = {
      "Veritabanı dosyası yok ya da açılamıyor. Site yöneticisine başvurun."},
     {"TDatabase", stStrings, "DB_REFUSED", "The database refused the values.",
      "Veritabanı değerleri kabul etmedi."},
+    {"TDatabase", stStrings, "DB_NEWER",
+     "The database file was made by a newer version of ORVEXA. Use that version, or ask the "
+     "site's administrator.",
+     "Veritabanı dosyası ORVEXA'nın daha yeni bir sürümüyle oluşturulmuş. O sürümü kullanın ya "
+     "da site yöneticisine başvurun."},
     {"TDatabase", stStrings, "DB_OTHER", "The database reported an error.",
      "Veritabanı bir hata bildirdi."},
     {"TDatabase", stStrings, "DB_DETAIL", "Detail: %s", "Ayrıntı: %s"},

@@ -49,6 +49,8 @@ QString kindName(Kind k) {
             return "Missing";
         case Kind::Refused:
             return "Refused";
+        case Kind::Newer:
+            return "Newer";
     }
     return "?";
 }
@@ -319,6 +321,8 @@ void TestJournal::versions_data() {
                                  .arg(v + 1)
                                  .arg(v);
     QTest::newRow("far ahead") << v << 1000 << "at database version 1000";
+    // A damaged header.
+    QTest::newRow("negative") << v << -7 << "is damaged: its header gives the database version -7";
 }
 
 void TestJournal::versions() {
@@ -338,7 +342,8 @@ void TestJournal::versions() {
         QCOMPARE(userVersion(f), SchemaVersion());
         QVERIFY(hasTable(f, "ISLEM_BEKLEYEN"));
     } else {
-        QVERIFY2(text.startsWith("Other: ") && text.contains(error) && text.contains(f.path()),
+        const QString kind = marked < 0 ? "Corrupt: " : "Newer: ";
+        QVERIFY2(text.startsWith(kind) && text.contains(error) && text.contains(f.path()),
                  qPrintable(text));
         QVERIFY(!dm.adoCon.isOpen());
         QCOMPARE(contents(f.path()), before);

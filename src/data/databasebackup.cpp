@@ -2,6 +2,12 @@
 
 #include <sqlite3.h>
 
+#include <QtGlobal>
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -176,6 +182,20 @@ QString partPath(const QString& dest) {
         .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
 }
 
+// The new name on disk too: a power cut after the rename must not take the
+// backup's name away again.
+void syncFolderOf(const QString& path) {
+#ifdef Q_OS_UNIX
+    const int fd = ::open(QFile::encodeName(QFileInfo(path).absolutePath()).constData(),
+                          O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+#else
+    Q_UNUSED(path);
+#endif
+}
+
 // Renames the finished copy to its name, replacing a file there when
 // `replace`.
 void moveInto(const QString& part, const QString& dest, bool replace) {
@@ -189,6 +209,7 @@ void moveInto(const QString& part, const QString& dest, bool replace) {
         throw DatabaseError(QStringLiteral("The backup cannot be renamed to \"%1\": %2")
                                 .arg(native(dest), QString::fromLocal8Bit(ec.message())),
                             DatabaseError::Kind::ReadOnly);
+    syncFolderOf(dest);
 }
 
 }  // namespace

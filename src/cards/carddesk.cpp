@@ -449,7 +449,7 @@ TCardOutcome TCardDesk::load(const TAbone& a, const TCardValues& v) {
     fillSubscriberReceipt(m, a);
     m.SAYAC_SERINO = number(recorded.SeriNo);
     m.YUKLENME_TARIHI = DateTimeText(recorded.TarihSaat, true);
-    m.FATURA_NO = number(dm_.FindIslemlerMaxId());
+    m.FATURA_NO = number(islemId);
     m.TAHSIL_EDILEN_PARA =
         format("IDS_6", {m.YUKLENME_TARIHI, m.KWH, number(qint64(K)), Sayi2Str(qint64(K))});
     m.Odeme = text(v.PesinOdeme ? "IDS_7" : "IDS_8");
@@ -675,7 +675,7 @@ TCardOutcome TCardDesk::refund(const TAbone& a, const TCardValues& v) {
     fillSubscriberReceipt(m, a);
     m.SAYAC_SERINO = number(card.SeriNo);
     m.YUKLENME_TARIHI = DateTimeText(LocalNow(), false);
-    m.FATURA_NO = number(dm_.FindIslemlerMaxId());
+    m.FATURA_NO = number(islemId);
     m.TAHSIL_EDILEN_PARA =
         format("IDS_17", {m.YUKLENME_TARIHI, m.KWH, number(returned), Sayi2Str(returned)});
     m.Odeme = text(v.PesinOdeme ? "IDS_7" : "IDS_8");

@@ -244,6 +244,34 @@ class TestCardDesk : public QObject {
         QVERIFY(!f.link.port.isConnected());
     }
 
+    // Another desk records an operation right after this one's row: the
+    // receipt carries this operation's own number, not the newest one.
+    void receiptNumberIsTheRowsOwn_data() {
+        QTest::addColumn<bool>("refund");
+        QTest::newRow("load") << false;
+        QTest::newRow("refund") << true;
+    }
+    void receiptNumberIsTheRowsOwn() {
+        QFETCH(bool, refund);
+        DeskFixture f;
+        const TAbone a = f.addAbone("Ali", "00000009", 0, 1);
+        f.putCard(120, 9);
+        QSqlQuery q(f.dm->adoCon.database());
+        QVERIFY(
+            q.exec("CREATE TEMP TRIGGER other_desk AFTER INSERT ON ISLEMLER "
+                   "WHEN NEW.ISIM <> 'Başka masa' BEGIN "
+                   "INSERT INTO ISLEMLER (ISIM) VALUES ('Başka masa'); END"));
+        RecordingView view;
+        TCardDesk desk(*f.dm, f.texts, view);
+        const TCardOutcome out =
+            refund ? desk.Refund(a, DefaultValues(100)) : desk.Load(a, DefaultValues(50));
+        QVERIFY(out.written);
+        QCOMPARE(f.dm->FindIslemlerMaxId(), out.islemId + 1);
+        QCOMPARE(Makbuz().FATURA_NO, QString::number(out.islemId));
+        QCOMPARE(out.receiptPath,
+                 f.folder() + QStringLiteral("/Makbuzlar/%1.pdf").arg(out.islemId));
+    }
+
     void loadWithoutSubscriberSaysSo() {
         DeskFixture f;
         RecordingView view;

@@ -8,6 +8,7 @@
 #include "codepage.h"
 #include "inifile.h"
 #include "programpath.h"
+#include "texttable.h"
 
 TAppSettings AppSettings;
 QString OperatorName;
@@ -160,4 +161,34 @@ void SaveToIni(const TAppSettings& s, const QString& path) {
     put("Language", QString::number(s.Dil));
     put("YedekGun", QString::number(s.YedekGun));
     if (!ini.save(path)) throw SettingsError(path);
+}
+
+TDatabaseSite ReadDatabaseSite(const QString& path, const QString& defaultFile, QString* problem) {
+    const IniFile ini = IniFile::load(path);
+    const QString section = QStringLiteral("Database");
+    const auto text = [](const char* key, const QStringList& args) {
+        return FormatMessage(
+            ActiveText(QStringLiteral("TDatabase"), TextSection::stStrings, QLatin1String(key)),
+            args);
+    };
+    problem->clear();
+    if (!ini.value(section, QStringLiteral("Password")).value_or(QString()).isEmpty()) {
+        *problem = text("SITE_PASSWORD", {path});
+        return TDatabaseSite::File(defaultFile);
+    }
+    const QString host = ini.value(section, QStringLiteral("Host")).value_or(QString());
+    if (host.isEmpty()) return TDatabaseSite::File(defaultFile);
+    int port = TDatabaseSite::kDefaultPort;
+    if (const auto p = ini.value(section, QStringLiteral("Port")); p && !p->isEmpty()) {
+        bool ok = false;
+        port = p->toInt(&ok);
+        if (!ok || port < 1 || port > 65535) {
+            *problem = text("SITE_PORT", {*p, path});
+            return TDatabaseSite::File(defaultFile);
+        }
+    }
+    QString name = ini.value(section, QStringLiteral("Name")).value_or(QString());
+    if (name.isEmpty()) name = QStringLiteral("orvexa");
+    return TDatabaseSite::Server(host, port, name,
+                                 ini.value(section, QStringLiteral("User")).value_or(QString()));
 }

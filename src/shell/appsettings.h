@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "cardtypes.h"
+#include "databasesite.h"
 
 // The settings of one run, mirrored to the settings file.
 struct TAppSettings {
@@ -46,3 +47,11 @@ void LoadFromIni(TAppSettings& s, const QString& path);
 // file is replaced at once: on failure it stays as it was and SettingsError
 // is thrown.
 void SaveToIni(const TAppSettings& s, const QString& path);
+
+// The site's database as the settings file at `path` names it: a section
+// [Database] with Host names a PostgreSQL server, with Port (5432), Name
+// ("orvexa") and User (the desk's own account name); without it, the file
+// `defaultFile`. A password has no place there: a Password key, like a port
+// that is no port, is refused with the reason in the active language in
+// `problem` (and the file site returned, not to be used).
+TDatabaseSite ReadDatabaseSite(const QString& path, const QString& defaultFile, QString* problem);

@@ -76,6 +76,19 @@ const TextRow kRows[] = {
      "site's administrator.",
      "Veritabanı dosyası ORVEXA'nın daha yeni bir sürümüyle oluşturulmuş. O sürümü kullanın ya "
      "da site yöneticisine başvurun."},
+    // The [Database] section of the settings file. %0:s: the port as written;
+    // %1:s, %s: the settings file.
+    {"TDatabase", stStrings, "SITE_PORT",
+     "The settings give the database server's port as \"%0:s\"; a port is a number from 1 to "
+     "65535. Correct it in section [Database] of %1:s.",
+     "Ayarlar veritabanı sunucusunun portunu \"%0:s\" olarak veriyor; port 1 ile 65535 arasında "
+     "bir sayıdır. %1:s dosyasının [Database] bölümünde düzeltin."},
+    {"TDatabase", stStrings, "SITE_PASSWORD",
+     "Section [Database] of %s holds a password. A password is never kept in the settings: "
+     "remove that line and put the password in the server's password file (~/.pgpass) of each "
+     "desk's account.",
+     "%s dosyasının [Database] bölümünde bir şifre var. Şifre ayarlarda tutulmaz: o satırı "
+     "silin ve şifreyi her masanın hesabındaki sunucu şifre dosyasına (~/.pgpass) yazın."},
     {"TDatabase", stStrings, "DB_OTHER", "The database reported an error.",
      "Veritabanı bir hata bildirdi."},
     {"TDatabase", stStrings, "DB_DETAIL", "Detail: %s", "Ayrıntı: %s"},

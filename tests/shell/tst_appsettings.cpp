@@ -10,6 +10,7 @@
 #include "programpath.h"
 
 Q_DECLARE_METATYPE(TAppSettings)
+Q_DECLARE_METATYPE(TDatabaseSite)
 
 namespace {
 TAppSettings defaults() {
@@ -109,6 +110,8 @@ class TestAppSettings : public QObject {
     void failedWriteKeepsOldFile();
     void settingsPath_data();
     void settingsPath();
+    void databaseSite_data();
+    void databaseSite();
 };
 
 void TestAppSettings::load_data() {
@@ -552,6 +555,51 @@ void TestAppSettings::settingsPath() {
     SetProgramFilePath(program);
     const ScopeExit restore([] { SetProgramFilePath(QString()); });
     QCOMPARE(SettingsPath(), expected);
+}
+
+// The site's database: the file unless a server is named; a bad port or a
+// password in the file is refused with its reason.
+void TestAppSettings::databaseSite_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<TDatabaseSite>("site");
+    QTest::addColumn<QString>("problem");  // a word of the Turkish reason
+    const TDatabaseSite file = TDatabaseSite::File("/site/orvexa.mdb");
+    QTest::newRow("no section") << QByteArray("[ORVEXA]\nCOM=1\n") << file << "";
+    QTest::newRow("section without host") << QByteArray("[Database]\nPort=5433\n") << file << "";
+    QTest::newRow("server, defaults")
+        << QByteArray("[database]\nhost=sunucu.site\n")
+        << TDatabaseSite::Server("sunucu.site", 5432, "orvexa", "") << "";
+    QTest::newRow("server, all given")
+        << QByteArray(
+               "[Database]\r\nHost = 10.0.0.5\r\nPort=6543\r\nName=gul_sitesi\r\n"
+               "User=masa2\r\n")
+        << TDatabaseSite::Server("10.0.0.5", 6543, "gul_sitesi", "masa2") << "";
+    QTest::newRow("port not a number")
+        << QByteArray("[Database]\nHost=h\nPort=54x\n") << file << "\"54x\"";
+    QTest::newRow("port out of range")
+        << QByteArray("[Database]\nHost=h\nPort=70000\n") << file << "\"70000\"";
+    QTest::newRow("a password") << QByteArray("[Database]\nHost=h\nPassword=gizli\n") << file
+                                << "şifre";
+}
+
+void TestAppSettings::databaseSite() {
+    QFETCH(QByteArray, file);
+    QFETCH(TDatabaseSite, site);
+    QFETCH(QString, problem);
+    QTemporaryDir dir;
+    const QString ini = dir.filePath("orvexa.ini");
+    QFile f(ini);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(file);
+    f.close();
+    QString said;
+    QCOMPARE(ReadDatabaseSite(ini, "/site/orvexa.mdb", &said), site);
+    if (problem.isEmpty()) {
+        QVERIFY2(said.isEmpty(), qPrintable(said));
+    } else {
+        QVERIFY2(said.contains(problem) && said.contains(ini), qPrintable(said));
+        QVERIFY(!said.contains("gizli"));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestAppSettings)

@@ -174,10 +174,11 @@ void TMainForm::FormClose() {
     if (databaseOpened_) session_.End();
 }
 
-// The day's backup; a failure is told and the window closes all the same. A
-// database that did not open at start-up was reported then.
+// The day's backup of the file; a failure is told and the window closes all
+// the same. A database that did not open at start-up was reported then.
 void TMainForm::MakeDailyBackup() {
-    if (!databaseOpened_) return;
+    // A server's site is backed up on the server (orvexa-db backup).
+    if (!databaseOpened_ || dm_.adoCon.site().isServer()) return;
     BusyPointer busy;
     const QString failure =
         BackupOnClose(dm_.adoCon.databasePath(), LocalNow().date(), AppSettings.YedekGun);

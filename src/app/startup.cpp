@@ -38,8 +38,20 @@ int StartOrvexa() {
     // The database file is checked while the clerk logs in: a damaged file
     // stops the program before anything is written into it. A small file is
     // checked before the login shows, so that its message comes alone.
-    const QString path = DatabasePath();
-    QFuture<TDatabaseCheck> check = QtConcurrent::run([path] { return QuickCheckDatabase(path); });
+    // The settings name the site's database: the file, or a server.
+    QString siteProblem;
+    const TDatabaseSite site = ReadDatabaseSite(SettingsPath(), DatabasePath(), &siteProblem);
+    if (!siteProblem.isEmpty()) {
+        ShowMessage(nullptr, Prompts::Kind::Error, siteProblem);
+        return 1;
+    }
+    // A file site follows the program's folder.
+    SetActiveDatabaseSite(site.isServer() ? std::optional(site) : std::nullopt);
+    const QString path = site.path;
+    // A server checks its own pages; the file is checked here.
+    QFuture<TDatabaseCheck> check = QtConcurrent::run([path, server = site.isServer()] {
+        return server ? TDatabaseCheck{} : QuickCheckDatabase(path);
+    });
     for (int i = 0; i < 30 && !check.isFinished(); ++i) QThread::msleep(10);
     const auto damaged = [&check] { return check.isFinished() && check.result().damaged(); };
     OperatorName.clear();

@@ -13,10 +13,26 @@
 #include <QUrl>
 
 #include "databasemigrations.h"
+#include "databasepostgres.h"
 #include "programpath.h"
 
 QString DatabasePath() {
     return ProgramSiblingPath(QStringLiteral(".mdb"));
+}
+
+namespace {
+std::optional<TDatabaseSite>& activeSite() {
+    static std::optional<TDatabaseSite> site;
+    return site;
+}
+}  // namespace
+
+TDatabaseSite ActiveDatabaseSite() {
+    return activeSite().value_or(TDatabaseSite::File(DatabasePath()));
+}
+
+void SetActiveDatabaseSite(const std::optional<TDatabaseSite>& site) {
+    activeSite() = site;
 }
 
 static const QString kTimestampFormat = QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz");
@@ -153,7 +169,10 @@ DatabaseWaitHook SetDatabaseWaitHook(DatabaseWaitHook hook) {
 }
 
 TDbConnection::TDbConnection(const QString& connectionName, const QString& path)
-    : name_(connectionName), path_(path) {}
+    : name_(connectionName), path_(path), site_(TDatabaseSite::File(path)) {}
+
+TDbConnection::TDbConnection(const QString& connectionName, const TDatabaseSite& site)
+    : name_(connectionName), path_(site.isServer() ? QString() : site.path), site_(site) {}
 
 TDbConnection::~TDbConnection() {
     close();
@@ -163,6 +182,7 @@ TDbConnection::~TDbConnection() {
 void TDbConnection::setDatabasePath(const QString& path) {
     close();
     path_ = path;
+    site_ = TDatabaseSite::File(path);
 }
 
 void TDbConnection::setBusyTimeoutMs(int ms) {
@@ -261,8 +281,33 @@ void RegisterDatabaseFunctions(QSqlDatabase& db, const QString& path) {
             QStringLiteral("The database file \"%1\" cannot be searched by name.").arg(path));
 }
 
+void TDbConnection::openServer() {
+    QSqlDatabase db = QSqlDatabase::contains(name_) ? QSqlDatabase::database(name_, false)
+                                                    : QSqlDatabase::addDatabase("QPSQL", name_);
+    ConnectPostgres(db, site_);
+    const QString where = QStringLiteral("the site \"%1\" on the server %2:%3")
+                              .arg(site_.name, site_.host)
+                              .arg(site_.port);
+    try {
+        const int version = ReadPostgresSchemaVersion(db, where);
+        if (version == 0)
+            throw DatabaseError(
+                QStringLiteral("The database of %1 holds no site: make one with \"orvexa-db "
+                               "init\".")
+                    .arg(where),
+                DatabaseError::Kind::Missing);
+        CheckNotNewer(version, SchemaVersion(), where);
+    } catch (...) {
+        db.close();
+        throw;
+    }
+    ++generation_;
+    storedSql_.clear();
+}
+
 void TDbConnection::open() {
     if (isOpen()) return;
+    if (site_.isServer()) return openServer();
     const QString path = QFileInfo(path_).absoluteFilePath();
     CheckDatabaseFileExists(path);
     CheckWalFilesCanBeMade(path);
@@ -328,8 +373,8 @@ QString TDbConnection::storedQuerySql(const QString& name) {
                             q.lastError());
     if (!q.next() || q.value(0).toString().trimmed().isEmpty())
         throw DatabaseError(
-            QStringLiteral("The stored query \"%1\" is missing from the database file \"%2\".")
-                .arg(name, path_));
+            QStringLiteral("The stored query \"%1\" is missing from the database \"%2\".")
+                .arg(name, site_.describe()));
     const QString sql = q.value(0).toString();
     storedSql_.insert(name, sql);
     return sql;
@@ -341,7 +386,8 @@ TDbTransaction::TDbTransaction(QSqlDatabase db, const QString& what)
     : db_(std::move(db)), what_(what) {
     WaitEnd waitEnd;
     QSqlQuery q(db_);
-    if (!q.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
+    // The file's lock is taken at once; the server locks rows as they are written.
+    if (!q.exec(IsPostgres(db_) ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE"))) {
         const QSqlError err = q.lastError();
         const DatabaseError::Kind kind = DatabaseError::kindOf(err);
         throw DatabaseError(
@@ -430,6 +476,10 @@ void TQueryDataSet::open() {
     QSqlRecord header = q.record();
     QVector<int> boolColumns, timeColumns;
     for (int c = 0; c < header.count(); ++c) {
+        // A server gives its folded (lower case) names; ours are upper case.
+        QSqlField f = header.field(c);
+        f.setName(f.name().toUpper());
+        header.replace(c, f);
         if (header.field(c).metaType().id() == QMetaType::Bool) boolColumns << c;
         if (header.fieldName(c) == QLatin1String("YUKLENME_TS")) timeColumns << c;
     }
@@ -551,15 +601,15 @@ QVariant TQueryDataSet::headerData(int section, Qt::Orientation orientation, int
 // ---------------------------------------------------------------------------
 
 QVariantList IslemRow::spIslemEkleParameters() const {
-    // Small numbers go in as int: a quint8 in a QVariant would be bound as a
-    // character.
+    // Small numbers and yes/no go in as int: a quint8 in a QVariant would be
+    // bound as a character, a bool as a word that an integer column refuses.
     QVariantList p;
     p.reserve(29);
     p << ISIM << ADRES << TEL1 << TEL2 << SAYAC_NO << APARTMAN << KAT << DAIRE_NO << KONTOR
       << RKONTOR << TKONTOR << FATURA_NO << T0 << T1 << T2 << T3 << T4 << TAHSILAT_YERI
-      << COKLU_TARIFE << int(DUSUK_ALARM) << int(TARIFE_YAPISI) << KART_SERINO << int(CIHAZ_ID)
+      << int(COKLU_TARIFE) << int(DUSUK_ALARM) << int(TARIFE_YAPISI) << KART_SERINO << int(CIHAZ_ID)
       << (YUKLENME_TS.isValid() ? QVariant(IslemTimestampText(YUKLENME_TS))
                                 : QVariant(QMetaType::fromType<QString>()))
-      << SITE_ADI << PESIN_ODEME << OPERATOR << KWH << QVariant(QMetaType::fromType<double>());
+      << SITE_ADI << int(PESIN_ODEME) << OPERATOR << KWH << QVariant(QMetaType::fromType<double>());
     return p;
 }

@@ -11,11 +11,18 @@
 #include <QVariant>
 #include <QVector>
 #include <functional>
+#include <optional>
 
 #include "databaseerror.h"
+#include "databasesite.h"
 
 // The database file: the program's path with the extension ".mdb".
 QString DatabasePath();
+
+// The site's database this run works on: the file DatabasePath() unless the
+// start-up chose a server from the settings.
+TDatabaseSite ActiveDatabaseSite();
+void SetActiveDatabaseSite(const std::optional<TDatabaseSite>& site);  // nullopt: the file
 
 // How YUKLENME_TS is stored: local time as "yyyy-MM-ddTHH:mm:ss.zzz", so that
 // text order is time order and range filters can bind the same form.
@@ -74,17 +81,20 @@ struct IslemRow {
     QVariantList spIslemEkleParameters() const;
 };
 
-// One named SQLite connection to a database file that must already exist.
-// Opening never creates the file and checks that it is one of ours.
+// One named connection to a site's database: the SQLite file, which must
+// already exist, or the site's PostgreSQL server. Opening never creates the
+// file or the site and checks that it is one of ours.
 class TDbConnection {
   public:
     explicit TDbConnection(const QString& connectionName, const QString& path = QString());
+    TDbConnection(const QString& connectionName, const TDatabaseSite& site);
     ~TDbConnection();
     TDbConnection(const TDbConnection&) = delete;
     TDbConnection& operator=(const TDbConnection&) = delete;
 
     void setDatabasePath(const QString& path);  // closes first
-    QString databasePath() const { return path_; }
+    QString databasePath() const { return path_; }  // empty for a server
+    const TDatabaseSite& site() const { return site_; }
     QString connectionName() const { return name_; }
 
     // How long a statement waits for another program's lock before it fails
@@ -114,8 +124,11 @@ class TDbConnection {
     QString storedQuerySql(const QString& name);
 
   private:
+    void openServer();
+
     QString name_;
     QString path_;
+    TDatabaseSite site_;
     quint64 generation_ = 0;
     int busyTimeoutMs_ = 5000;
     QHash<QString, QString> storedSql_;  // catalogue texts read since opening

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "database.h"
+#include "databasepostgres.h"
 #include "databaseschema.h"
 #include "databaseusers.h"
 
@@ -54,7 +55,11 @@ void check(bool ok, const QString& what, const QSqlError& err) {
 }  // namespace
 
 void FillDemo(const QString& path, const QDateTime& now) {
-    TDbConnection con(QStringLiteral("orvexa-demo-") + QUuid::createUuid().toString(), path);
+    FillDemo(TDatabaseSite::File(path), now);
+}
+
+void FillDemo(const TDatabaseSite& site, const QDateTime& now) {
+    TDbConnection con(QStringLiteral("orvexa-demo-") + QUuid::createUuid().toString(), site);
     QSqlDatabase db = con.database();
     check(db.transaction(), QStringLiteral("Filling the demo site failed"), db.lastError());
     try {
@@ -125,10 +130,12 @@ void FillDemo(const QString& path, const QDateTime& now) {
             for (const QVariant& v : r.spIslemEkleParameters()) islemEkle.addParameter(v);
             islemEkle.execSQL();
         }
+        // The server folds the names itself.
         QSqlQuery fold(db);
-        check(fold.exec(QStringLiteral("UPDATE ISLEMLER SET ISIM_ARAMA = %1")
-                            .arg(QLatin1String(kIsimAramaSql))),
-              QStringLiteral("Filling the demo site failed"), fold.lastError());
+        if (!IsPostgres(db))
+            check(fold.exec(QStringLiteral("UPDATE ISLEMLER SET ISIM_ARAMA = %1")
+                                .arg(QLatin1String(kIsimAramaSql))),
+                  QStringLiteral("Filling the demo site failed"), fold.lastError());
         check(db.commit(), QStringLiteral("Filling the demo site failed"), db.lastError());
     } catch (...) {
         db.rollback();

@@ -19,6 +19,7 @@ class DatabaseError : public std::runtime_error {
         Missing,   // the file does not exist
         Refused,   // a constraint refused the row (SQLITE_CONSTRAINT)
         Newer,     // made by a newer version of the program
+        Server,    // the database server cannot be reached or refused the desk
     };
 
     explicit DatabaseError(const QString& text, Kind kind = Kind::Other)
@@ -31,7 +32,10 @@ class DatabaseError : public std::runtime_error {
 
     // The kind of an SQLite result code, primary or extended.
     static Kind kindOfSqliteCode(int code);
-    // The kind of a Qt SQL error; Other when it carries no SQLite code.
+    // The kind of a PostgreSQL error state (SQLSTATE, five characters).
+    static Kind kindOfPostgresState(const QString& state);
+    // The kind of a Qt SQL error of either engine; Other when it carries no
+    // code.
     static Kind kindOf(const QSqlError& error);
 
   private:

@@ -9,6 +9,7 @@
 
 #include "database.h"
 #include "databasemigrations.h"
+#include "databasepostgres.h"
 #include "databaseusers.h"
 #include "password.h"
 
@@ -121,6 +122,15 @@ void exec(QSqlDatabase& db, const QString& sql) {
 }
 
 }  // namespace
+
+void CreateDatabase(const TDatabaseSite& site, const QString& firstOperatorName,
+                    const QString& firstOperatorPassword) {
+    if (!site.isServer()) return CreateDatabase(site.path, firstOperatorName, firstOperatorPassword);
+    if (firstOperatorName.isEmpty() || firstOperatorName.size() > kMaxOperatorNameLength)
+        throw DatabaseError(QStringLiteral("An operator's name has 1 to %1 characters.")
+                                .arg(kMaxOperatorNameLength));
+    CreatePostgresSite(site, firstOperatorName, HashPassword(firstOperatorPassword));
+}
 
 void RemoveDatabaseFiles(const QString& path) {
     for (const char* suffix : {"", "-wal", "-shm", "-journal"})

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "databasemigrations.h"
+#include "databasesite.h"
 
 // Creates a new database file at `path` with the tables, indexes, stored
 // queries and one operator (YETKI 1), at version 1 and then migrated to
@@ -14,6 +15,12 @@
 void CreateDatabase(const QString& path, const QString& firstOperatorName,
                     const QString& firstOperatorPassword, int schemaVersion = SchemaVersion());
 
+// Creates a site on `site`: the file as above, or the tables, stored queries
+// and first operator on a PostgreSQL server (refusing a database that holds
+// a site). Throws DatabaseError.
+void CreateDatabase(const TDatabaseSite& site, const QString& firstOperatorName,
+                    const QString& firstOperatorPassword);
+
 // Removes a database file with its write-ahead log, shared memory and
 // rollback journal files.
 void RemoveDatabaseFiles(const QString& path);
@@ -22,6 +29,7 @@ void RemoveDatabaseFiles(const QString& path);
 // operator "Demo" (password "demo") and past operations over the two months
 // before `now`. Throws DatabaseError.
 void FillDemo(const QString& path, const QDateTime& now = QDateTime::currentDateTime());
+void FillDemo(const TDatabaseSite& site, const QDateTime& now = QDateTime::currentDateTime());
 
 // Site name used by the demo operations.
 inline constexpr char kDemoSiteName[] = "Gül Bahçesi Sitesi";

@@ -3,6 +3,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include "databasepostgres.h"
 #include "localclock.h"
 #include "qtserialport.h"
 
@@ -16,8 +17,13 @@ static QString connectionName() {
 }
 
 TDM::TDM(QObject* parent, const QString& databasePath, std::unique_ptr<SerialPort> com)
+    : TDM(parent,
+          databasePath.isEmpty() ? ActiveDatabaseSite() : TDatabaseSite::File(databasePath),
+          std::move(com)) {}
+
+TDM::TDM(QObject* parent, const TDatabaseSite& site, std::unique_ptr<SerialPort> com)
     : QObject(parent),
-      adoCon(connectionName(), databasePath.isEmpty() ? DatabasePath() : databasePath),
+      adoCon(connectionName(), site),
       spAboneEkle(adoCon),
       spAboneListeleSeriNoIle(adoCon),
       dsAboneBul(adoCon),
@@ -82,16 +88,23 @@ int TDM::runIslemEkle(const IslemRow& row, const QString& what) {
     for (const QVariant& v : row.spIslemEkleParameters()) spIslemEkle.addParameter(v);
     if (spIslemEkle.execSQL() != 1)
         throw DatabaseError(QStringLiteral("%1 failed: spIslemEkle stored no row.").arg(what));
+    QSqlDatabase db = adoCon.database();
+    QSqlQuery q(db);
     // The folded name, in the caller's transaction: no row is ever without it.
-    QSqlQuery q(adoCon.database());
-    if (!q.exec(QStringLiteral("UPDATE ISLEMLER SET ISIM_ARAMA = %1 WHERE ISLEM_ID = "
-                               "last_insert_rowid()")
-                    .arg(QLatin1String(kIsimAramaSql))) ||
-        q.numRowsAffected() != 1)
+    // The server computes it itself.
+    if (!IsPostgres(db) &&
+        (!q.exec(QStringLiteral("UPDATE ISLEMLER SET ISIM_ARAMA = %1 WHERE ISLEM_ID = "
+                                "last_insert_rowid()")
+                     .arg(QLatin1String(kIsimAramaSql))) ||
+         q.numRowsAffected() != 1))
         throw DatabaseError(QStringLiteral("%1 failed: %2").arg(what, q.lastError().text()),
                             q.lastError());
-    q.exec(QStringLiteral("SELECT last_insert_rowid()"));
-    q.next();
+    // The number of the row just stored, whatever another desk stores meanwhile.
+    if (!q.exec(IsPostgres(db) ? PostgresLastIdSql("ISLEMLER", "ISLEM_ID")
+                               : QStringLiteral("SELECT last_insert_rowid()")) ||
+        !q.next())
+        throw DatabaseError(QStringLiteral("%1 failed: %2").arg(what, q.lastError().text()),
+                            q.lastError());
     const int islemId = q.value(0).toInt();
     q.finish();
     return islemId;
@@ -193,7 +206,15 @@ qint64 TDM::BeginPending(const TPendingIslem& p) {
                                           QStringList(pendingColumns().size(), QStringLiteral("?"))
                                               .join(QStringLiteral(", "))),
                                  values, what);
-    const qint64 id = q.lastInsertId().toLongLong();
+    qint64 id = q.lastInsertId().toLongLong();
+    if (IsPostgres(db)) {
+        QSqlQuery last(db);
+        if (!last.exec(PostgresLastIdSql("ISLEM_BEKLEYEN", "BEKLEYEN_ID")) || !last.next())
+            throw DatabaseError(
+                QStringLiteral("%1 failed: %2").arg(what, last.lastError().text()),
+                last.lastError());
+        id = last.value(0).toLongLong();
+    }
     t.commit();
     return id;
 }

@@ -15,9 +15,12 @@
 class TDM : public QObject {
     Q_OBJECT
   public:
-    // `databasePath` empty: DatabasePath(). `com` empty: a QtSerialPort.
+    // `databasePath` empty: the active site (ActiveDatabaseSite()). `com`
+    // empty: a QtSerialPort.
     explicit TDM(QObject* parent = nullptr, const QString& databasePath = QString(),
                  std::unique_ptr<SerialPort> com = nullptr);
+    // On a site's database: its file or its server.
+    TDM(QObject* parent, const TDatabaseSite& site, std::unique_ptr<SerialPort> com = nullptr);
     ~TDM() override;
 
     // Opens the connection once and closes it again, as start-up does;

@@ -60,8 +60,9 @@ TUserForm::~TUserForm() = default;
 
 void TUserForm::FormCreate() {
     Op.clear();
-    DB_Path = DatabasePath();
-    ADOConnection1 = std::make_unique<TDbConnection>(QStringLiteral("login"), DB_Path);
+    const TDatabaseSite site = ActiveDatabaseSite();
+    DB_Path = site.describe();
+    ADOConnection1 = std::make_unique<TDbConnection>(QStringLiteral("login"), site);
     try {
         ADOConnection1->open();
         const QSignalBlocker block(cxName);

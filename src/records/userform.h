@@ -23,7 +23,7 @@ class TUserForm : public QDialog {
     ~TUserForm() override;
 
     QString Op;       // the chosen operator
-    QString DB_Path;  // the database file the dialog reads
+    QString DB_Path;  // the database the dialog reads: its file, or its server
 
     QComboBox* cxName;
     QLineEdit* PassEdit;

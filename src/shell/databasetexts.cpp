@@ -29,6 +29,9 @@ QString DatabaseFailureText(const DatabaseError& e) {
         case DatabaseError::Kind::Newer:
             key = "DB_NEWER";
             break;
+        case DatabaseError::Kind::Server:
+            key = "DB_SERVER";
+            break;
         case DatabaseError::Kind::Other:
             break;
     }

@@ -76,6 +76,13 @@ const TextRow kRows[] = {
      "site's administrator.",
      "Veritabanı dosyası ORVEXA'nın daha yeni bir sürümüyle oluşturulmuş. O sürümü kullanın ya "
      "da site yöneticisine başvurun."},
+    {"TDatabase", stStrings, "DB_SERVER",
+     "The database server cannot be reached, or it does not let this desk in. Check that the "
+     "server is running, that this computer reaches it over the network, and that the desk's "
+     "account may log in (its password in the server's password file, ~/.pgpass).",
+     "Veritabanı sunucusuna ulaşılamıyor ya da sunucu bu masayı kabul etmiyor. Sunucunun "
+     "çalıştığını, bu bilgisayarın ağ üzerinden ona ulaştığını ve masanın hesabının giriş "
+     "yapabildiğini (şifresi sunucu şifre dosyasında, ~/.pgpass) denetleyin."},
     // The [Database] section of the settings file. %0:s: the port as written;
     // %1:s, %s: the settings file.
     {"TDatabase", stStrings, "SITE_PORT",

@@ -51,6 +51,8 @@ QString kindName(Kind k) {
             return "Refused";
         case Kind::Newer:
             return "Newer";
+        case Kind::Server:
+            return "Server";
     }
     return "?";
 }

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+
+#include "databasesite.h"
+
+// The PostgreSQL side of the data layer: reaching a site's server, the
+// site's schema and stored queries there, and the few statements that
+// differ from the embedded file's. Tables and columns are the file's; the
+// server folds their unquoted names to lower case, which Qt's records match
+// without regard to case.
+
+// True for a connection to a server.
+bool IsPostgres(const QSqlDatabase& db);
+
+// Opens `db` (a QPSQL connection) on the site's server, the password from
+// the server's password file; throws DatabaseError kind Server naming the
+// host, port and database when it cannot be reached or refuses the desk.
+void ConnectPostgres(QSqlDatabase& db, const TDatabaseSite& site, int connectTimeoutS = 10);
+
+// Makes the site's tables, stored queries and first operator in its
+// database on the server, which is made first when missing (UTF-8, with a
+// locale whose lower case knows every letter). Refuses a database that holds
+// any table of ours. Throws DatabaseError.
+void CreatePostgresSite(const TDatabaseSite& site, const QString& firstOperatorName,
+                        const QString& firstOperatorPasswordHash);
+
+// The schema version of a site on the server; 0 when it has none.
+int ReadPostgresSchemaVersion(QSqlDatabase& db, const QString& where);
+
+// The number the last row inserted into TABLE took in its identity COLUMN,
+// in this session.
+QString PostgresLastIdSql(const char* table, const char* column);

@@ -9,6 +9,7 @@ packages=(
   libsodium-dev libsqlite3-dev
   fonts-liberation2 poppler-utils
   catdoc gnumeric sqlite3
+  postgresql postgresql-client libqt6sql6-psql
 )
 missing=()
 for p in "${packages[@]}"; do

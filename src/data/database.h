@@ -92,7 +92,7 @@ class TDbConnection {
     TDbConnection(const TDbConnection&) = delete;
     TDbConnection& operator=(const TDbConnection&) = delete;
 
-    void setDatabasePath(const QString& path);  // closes first
+    void setDatabasePath(const QString& path);      // closes first
     QString databasePath() const { return path_; }  // empty for a server
     const TDatabaseSite& site() const { return site_; }
     QString connectionName() const { return name_; }

@@ -125,7 +125,8 @@ void exec(QSqlDatabase& db, const QString& sql) {
 
 void CreateDatabase(const TDatabaseSite& site, const QString& firstOperatorName,
                     const QString& firstOperatorPassword) {
-    if (!site.isServer()) return CreateDatabase(site.path, firstOperatorName, firstOperatorPassword);
+    if (!site.isServer())
+        return CreateDatabase(site.path, firstOperatorName, firstOperatorPassword);
     if (firstOperatorName.isEmpty() || firstOperatorName.size() > kMaxOperatorNameLength)
         throw DatabaseError(QStringLiteral("An operator's name has 1 to %1 characters.")
                                 .arg(kMaxOperatorNameLength));

@@ -38,9 +38,9 @@ inline constexpr char kDemoSiteName[] = "Gül Bahçesi Sitesi";
 struct TSiteSize {
     qint64 operations = 1000000;
     int subscribers = 100000;
-    int years = 6;      // the operations spread over this many years before `end`
-    quint32 seed = 1;   // the same seed gives the same site
-    QDateTime end;      // invalid: now
+    int years = 6;     // the operations spread over this many years before `end`
+    quint32 seed = 1;  // the same seed gives the same site
+    QDateTime end;     // invalid: now
 };
 
 // Fills a database just made by CreateDatabase with a generated site:

@@ -17,8 +17,7 @@ static QString connectionName() {
 }
 
 TDM::TDM(QObject* parent, const QString& databasePath, std::unique_ptr<SerialPort> com)
-    : TDM(parent,
-          databasePath.isEmpty() ? ActiveDatabaseSite() : TDatabaseSite::File(databasePath),
+    : TDM(parent, databasePath.isEmpty() ? ActiveDatabaseSite() : TDatabaseSite::File(databasePath),
           std::move(com)) {}
 
 TDM::TDM(QObject* parent, const TDatabaseSite& site, std::unique_ptr<SerialPort> com)
@@ -210,9 +209,8 @@ qint64 TDM::BeginPending(const TPendingIslem& p) {
     if (IsPostgres(db)) {
         QSqlQuery last(db);
         if (!last.exec(PostgresLastIdSql("ISLEM_BEKLEYEN", "BEKLEYEN_ID")) || !last.next())
-            throw DatabaseError(
-                QStringLiteral("%1 failed: %2").arg(what, last.lastError().text()),
-                last.lastError());
+            throw DatabaseError(QStringLiteral("%1 failed: %2").arg(what, last.lastError().text()),
+                                last.lastError());
         id = last.value(0).toLongLong();
     }
     t.commit();

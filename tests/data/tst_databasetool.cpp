@@ -13,6 +13,7 @@
 #include "databasemigrations.h"
 #include "databaseusers.h"
 #include "dbfixture.h"
+#include "pgserver.h"
 #include "tdm.h"
 
 namespace {
@@ -117,6 +118,7 @@ class TestDatabaseTool : public QObject {
     void check_data();
     void check();
     void createsFilesForOwnerAndGroup();
+    void siteOnAServer();
 };
 
 void TestDatabaseTool::initTestCase() {
@@ -221,6 +223,45 @@ void TestDatabaseTool::badArguments() {
     QCOMPARE(r.code, code);
     QVERIFY2(r.err.contains(message), qPrintable(r.err));
     QCOMPARE(QDir(f.folder()).entryList(QDir::Files), QStringList());
+}
+
+// init and demo on the tests' PostgreSQL server: the database made, the site
+// refused a second time, the password from the password file only.
+void TestDatabaseTool::siteOnAServer() {
+    QString why;
+    const std::optional<PgTestServer> server = PgTestServerFromEnv(&why);
+    if (!server) {
+        QVERIFY2(why.isEmpty(), qPrintable(why));
+        QSKIP("no PostgreSQL server: run the tests with ctest");
+    }
+    qputenv("PGPASSFILE", QFile::encodeName(server->passFile));
+    const QString name = UniqueTestDatabaseName();
+    const QStringList target = {"--server",   QString("%1:%2").arg(server->host).arg(server->port),
+                                "--database", name,
+                                "--user",     server->user};
+    const Run made = runTool(QStringList{"demo"} + target);
+    QVERIFY2(made.code == 0, qPrintable(made.err));
+    QVERIFY2(made.out.contains(name), qPrintable(made.out));
+    const Run again = runTool(QStringList{"init", "--operator", "X", "--password", "y"} + target);
+    QCOMPARE(again.code, 1);
+    QVERIFY2(again.err.contains("holds a site already"), qPrintable(again.err));
+    {
+        TDM dm(nullptr, TDatabaseSite::Server(server->host, server->port, name, server->user));
+        dm.CheckConnection();
+        QVERIFY(TKullanicilar(dm.adoCon).CheckSifre("Demo", "demo"));
+        QCOMPARE(dm.FindIslemlerMaxId(), 20);
+    }
+    // No password file: the server refuses, and the tool says which server.
+    qputenv("PGPASSFILE", "/nonexistent");
+    const Run refused =
+        runTool(QStringList{"init", "--operator", "X", "--password", "y"} +
+                QStringList{"--server", QString("%1:%2").arg(server->host).arg(server->port),
+                            "--database", UniqueTestDatabaseName(), "--user", server->user});
+    qputenv("PGPASSFILE", QFile::encodeName(server->passFile));
+    QCOMPARE(refused.code, 1);
+    QVERIFY2(refused.err.contains(QString("%1:%2").arg(server->host).arg(server->port)),
+             qPrintable(refused.err));
+    QVERIFY(DropTestDatabase(*server, name, &why));
 }
 
 void TestDatabaseTool::demo() {

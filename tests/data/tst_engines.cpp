@@ -85,8 +85,8 @@ class TestEngines : public QObject {
         const TDatabaseSite site = newSite(engine);
         CreateDatabase(site, "Yönetici", "1234");
         TDM dm(nullptr, site);
-        QVERIFY(dm.dbAboneEkle("IŞIL Çınar", "Gül Sok. 'A' \"B\"\nİzmir", "(0232) 1", "", "00012345",
-                               "B Blok", "3", "12", 20.5, 10));
+        QVERIFY(dm.dbAboneEkle("IŞIL Çınar", "Gül Sok. 'A' \"B\"\nİzmir", "(0232) 1", "",
+                               "00012345", "B Blok", "3", "12", 20.5, 10));
         QVERIFY(dm.dbAboneEkle("Ali Öz", "", "", "", "00000009", "", "", "", 0, 1));
         // The same meter again: refused, with the kind that names a refusal.
         QVERIFY(!dm.dbAboneEkle("Başka", "", "", "", "00012345", "", "", "", 0, 1));

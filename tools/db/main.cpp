@@ -48,7 +48,12 @@ void usage() {
              "      checks the database's integrity and says its schema version; exits with 0 "
              "only when it is sound\n"
              "PATH defaults to orvexa.mdb beside this tool. init, demo and generate never "
-             "touch an existing file.\n";
+             "touch an existing file.\n"
+             "init and demo make the site on a PostgreSQL server instead with\n"
+             "  --server HOST[:PORT] [--database NAME] [--user USER]\n"
+             "      (port 5432, database \"orvexa\", the account's own user name unless told; the "
+             "password from the server's password file ~/.pgpass or PGPASSFILE); the database is "
+             "made when missing, and one that holds a site is left as it is.\n";
     err().flush();
 }
 
@@ -127,6 +132,9 @@ int main(int argc, char** argv) {
     QString path, name, password;
     QStringList positional;
     bool haveName = false, havePassword = false, force = false;
+    QString serverHost, serverDatabase = QStringLiteral("orvexa"), serverUser;
+    int serverPort = TDatabaseSite::kDefaultPort;
+    bool server = false;
     TSiteSize size;
     for (int i = 0; i < args.size(); ++i) {
         const QString& a = args[i];
@@ -152,6 +160,29 @@ int main(int argc, char** argv) {
             }
             (a == "--operator" ? name : password) = args[++i];
             (a == "--operator" ? haveName : havePassword) = true;
+        } else if ((command == "init" || command == "demo") &&
+                   (a == "--server" || a == "--database" || a == "--user")) {
+            if (i + 1 >= args.size() || args[i + 1].isEmpty()) {
+                err() << "orvexa-db: " << a << " needs a value.\n";
+                usage();
+                return kUsage;
+            }
+            const QString v = args[++i];
+            if (a == "--database") serverDatabase = v;
+            if (a == "--user") serverUser = v;
+            if (a == "--server") {
+                server = true;
+                serverHost = v.section(QLatin1Char(':'), 0, 0);
+                if (v.contains(QLatin1Char(':'))) {
+                    bool ok = false;
+                    serverPort = v.section(QLatin1Char(':'), 1).toInt(&ok);
+                    if (!ok || serverPort < 1 || serverPort > 65535 || serverHost.isEmpty()) {
+                        err() << "orvexa-db: --server takes HOST or HOST:PORT (1 to 65535).\n";
+                        usage();
+                        return kUsage;
+                    }
+                }
+            }
         } else if (command == "backup" && a == "--force") {
             force = true;
         } else if (!a.startsWith("--") && positional.size() < (command == "backup" ? 2 : 1)) {
@@ -176,6 +207,39 @@ int main(int argc, char** argv) {
             return kUsage;
         }
         dest = QFileInfo(positional.takeLast()).absoluteFilePath();
+    }
+    if (server && !positional.isEmpty()) {
+        err() << "orvexa-db: a site on a server takes no PATH.\n";
+        usage();
+        return kUsage;
+    }
+    if (server) {
+        const TDatabaseSite site =
+            TDatabaseSite::Server(serverHost, serverPort, serverDatabase, serverUser);
+        try {
+            if (command == "init") {
+                if (!haveName && !readLine("Operator name: ", false, &name)) {
+                    err() << "orvexa-db: no operator name given.\n";
+                    return kUsage;
+                }
+                if (!havePassword && !readLine("Password: ", true, &password)) {
+                    err() << "orvexa-db: no password given.\n";
+                    return kUsage;
+                }
+                CreateDatabase(site, name.trimmed(), password);
+                out() << "Created the site " << site.describe() << " with the operator \""
+                      << name.trimmed() << "\".\n";
+            } else {
+                CreateDatabase(site, QStringLiteral("Yönetici"), QStringLiteral("1234"));
+                FillDemo(site);
+                out() << "Created the demo site " << site.describe()
+                      << " (operators \"Demo\" / \"demo\" and \"Yönetici\" / \"1234\").\n";
+            }
+        } catch (const DatabaseError& e) {
+            err() << "orvexa-db: " << e.text() << "\n";
+            return kFailed;
+        }
+        return kOk;
     }
     if (!positional.isEmpty()) path = positional.first();
     if (path.isEmpty()) path = QCoreApplication::applicationDirPath() + "/orvexa.mdb";

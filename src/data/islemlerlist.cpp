@@ -7,6 +7,8 @@
 #include <map>
 #include <optional>
 
+#include "databasepostgres.h"
+
 const QStringList& IslemlerListColumns() {
     static const QStringList columns = QStringList{QStringLiteral("ISLEM_ID")} + IslemlerColumns();
     return columns;
@@ -112,7 +114,7 @@ QString groupExpr(int column, const QString& prefix = QString()) {
     if (column == TIslemCol::YUKLENME_TS)
         return QStringLiteral("substr(%1YUKLENME_TS, 1, 10)").arg(prefix);
     if (column == TIslemCol::PESIN_ODEME)
-        return QStringLiteral("ifnull(%1PESIN_ODEME, 0)").arg(prefix);
+        return QStringLiteral("COALESCE(%1PESIN_ODEME, 0)").arg(prefix);
     return prefix + columnName(column);
 }
 
@@ -136,16 +138,20 @@ Cond groupCond(int column, const QVariant& key) {
             return {QStringLiteral("YUKLENME_TS >= ? AND YUKLENME_TS < ?"),
                     {dayText(d), dayText(d.addDays(1))}};
         }
-        return {QStringLiteral("substr(YUKLENME_TS, 1, 10) IS ?"), {key}};
+        return {QStringLiteral("substr(YUKLENME_TS, 1, 10) = ?"), {key}};
     }
     if (column == TIslemCol::PESIN_ODEME)
-        return {QStringLiteral("ifnull(PESIN_ODEME, 0) = ?"), {int(key.toBool())}};
-    return {columnName(column) + QStringLiteral(" IS ?"), {key}};
+        return {QStringLiteral("COALESCE(PESIN_ODEME, 0) = ?"), {int(key.toBool())}};
+    // "= ?" rather than "IS ?": both engines seek an index by it.
+    if (key.isNull()) return {columnName(column) + QStringLiteral(" IS NULL"), {}};
+    // Yes/no columns hold 0 and 1.
+    return {columnName(column) + QStringLiteral(" = ?"),
+            {key.typeId() == QMetaType::Bool ? QVariant(int(key.toBool())) : key}};
 }
 
 // count and sums over the rows in the query's FROM and WHERE.
 const QString kSumsSql = QStringLiteral(
-    "count(*), ifnull(sum(KONTOR), 0), ifnull(sum(RKONTOR), 0), ifnull(sum(TKONTOR), 0)");
+    "count(*), COALESCE(sum(KONTOR), 0), COALESCE(sum(RKONTOR), 0), COALESCE(sum(TKONTOR), 0)");
 
 TIslemSums sumsAt(const QSqlQuery& q, int first) {
     TIslemSums s;
@@ -225,9 +231,10 @@ struct TIslemlerList::Private {
         if (observer) observer(sql, values);
         QSqlQuery q(d);
         q.setForwardOnly(true);
-        bool ok = q.prepare(sql);
+        // Without values, run as it is: a server prepares no CREATE.
+        bool ok = values.isEmpty() || q.prepare(sql);
         for (int i = 0; ok && i < values.size(); ++i) q.bindValue(i, values[i]);
-        if (!ok || !q.exec())
+        if (!ok || !(values.isEmpty() ? q.exec(sql) : q.exec()))
             throw DatabaseError(
                 QStringLiteral("Reading the operations failed: %1").arg(q.lastError().text()),
                 q.lastError());
@@ -236,6 +243,13 @@ struct TIslemlerList::Private {
 
     void dropState();
     Cond baseCond() const { return filterCond(filter); }
+    // On a server: where the nulls of an order go, so that they sort as in
+    // the file (below every value). The file's own order needs nothing.
+    bool pg() { return IsPostgres(db()); }
+    QString nulls(bool descending) {
+        if (!pg()) return {};
+        return descending ? QStringLiteral(" NULLS LAST") : QStringLiteral(" NULLS FIRST");
+    }
     // The flat list's pager, made on first use.
     Pager& flatPager();
     std::shared_ptr<Pager> groupPager(const QVariantList& keys);
@@ -270,7 +284,7 @@ class TIslemlerList::Private::Pager {
         // gone by now. A failure leaves temporary rows that go with the
         // connection.
         QSqlQuery q(d_.con.database());
-        if (q.prepare(QStringLiteral("DELETE FROM temp.ISLEM_SIRA WHERE SET_ID = ?"))) {
+        if (q.prepare(QStringLiteral("DELETE FROM ISLEM_SIRA WHERE SET_ID = ?"))) {
             q.addBindValue(setId_);
             q.exec();
         }
@@ -320,10 +334,13 @@ class TIslemlerList::Private::Pager {
         for (int g : groupColumns_)
             groups += QStringLiteral(", ") + groupExpr(g, QStringLiteral("i."));
         QSqlQuery q = d_.run(
-            QStringLiteral("SELECT %1%2 FROM temp.ISLEM_SIRA s CROSS JOIN ISLEMLER i "
+            // The file's CROSS JOIN keeps the row set first; a server plans
+            // its own join.
+            QStringLiteral("SELECT %1%2 FROM ISLEM_SIRA s %3 ISLEMLER i "
                            "ON i.ISLEM_ID = s.ID WHERE s.SET_ID = ? AND s.POS >= ? AND s.POS < ? "
                            "ORDER BY s.POS")
-                .arg(selectList(QStringLiteral("i.")), groups),
+                .arg(selectList(QStringLiteral("i.")), groups,
+                     d_.pg() ? QStringLiteral("JOIN") : QStringLiteral("CROSS JOIN")),
             {setId_, first, first + n});
         QList<TIslemRecord> out;
         while (q.next()) {
@@ -374,8 +391,9 @@ class TIslemlerList::Private::Pager {
         const bool desc = descending_ != reverse;
         const QString dir = desc ? QStringLiteral(" DESC") : QString();
         QStringList parts;
-        for (int g : groupColumns_) parts << groupExpr(g);
-        if (sortColumn_ != TIslemCol::ISLEM_ID) parts << columnName(sortColumn_) + dir;
+        for (int g : groupColumns_) parts << groupExpr(g) + d_.nulls(false);
+        if (sortColumn_ != TIslemCol::ISLEM_ID)
+            parts << columnName(sortColumn_) + dir + d_.nulls(desc);
         parts << QStringLiteral("ISLEM_ID") + dir;
         return parts.join(QStringLiteral(", "));
     }
@@ -528,20 +546,22 @@ class TIslemlerList::Private::Pager {
 
     void materialize() {
         if (!d_.tempTable) {
+            // A table of the connection; an unqualified name finds it first.
             d_.run(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS ISLEM_SIRA (SET_ID INTEGER NOT "
                                   "NULL, POS INTEGER NOT NULL, ID INTEGER NOT NULL, PRIMARY KEY "
-                                  "(SET_ID, POS)) WITHOUT ROWID"),
+                                  "(SET_ID, POS))%1")
+                       .arg(d_.pg() ? QString() : QStringLiteral(" WITHOUT ROWID")),
                    {});
             d_.tempTable = true;
         }
         // Numbers of the process: lists on one connection share the table.
         static qint64 lastSetId = 0;
         setId_ = ++lastSetId;
-        QSqlQuery q = d_.run(
-            QStringLiteral("INSERT INTO temp.ISLEM_SIRA (SET_ID, POS, ID) SELECT ?, row_number() "
-                           "OVER (ORDER BY %1) - 1, ISLEM_ID FROM ISLEMLER%2")
-                .arg(orderBy(false), whereClause(where_)),
-            QVariantList{setId_} + where_.values);
+        QSqlQuery q =
+            d_.run(QStringLiteral("INSERT INTO ISLEM_SIRA (SET_ID, POS, ID) SELECT ?, row_number() "
+                                  "OVER (ORDER BY %1) - 1, ISLEM_ID FROM ISLEMLER%2")
+                       .arg(orderBy(false), whereClause(where_)),
+                   QVariantList{setId_} + where_.values);
         count_ = q.numRowsAffected();
     }
 
@@ -738,8 +758,8 @@ QList<TIslemGroup> TIslemlerList::groups(const QVariantList& keys) {
     for (int l = 0; l < level; ++l) addCond(c, groupCond(d->groupColumns[l], keys[l]));
     const int column = d->groupColumns[level];
     const QString g = groupExpr(column);
-    QSqlQuery q = d->run(QStringLiteral("SELECT %1, %2 FROM ISLEMLER%3 GROUP BY %1 ORDER BY %1")
-                             .arg(g, kSumsSql, whereClause(c)),
+    QSqlQuery q = d->run(QStringLiteral("SELECT %1, %2 FROM ISLEMLER%3 GROUP BY %1 ORDER BY %1%4")
+                             .arg(g, kSumsSql, whereClause(c), d->nulls(false)),
                          c.values);
     QList<TIslemGroup> out;
     while (q.next()) out.append({groupKey(column, q.value(0)), sumsAt(q, 1)});

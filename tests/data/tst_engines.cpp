@@ -191,6 +191,115 @@ class TestEngines : public QObject {
         QCOMPARE(TKullanicilar(dm.adoCon).List().size(), 2);
     }
 
+    // The operations list reads the same on both engines: filters, sums,
+    // orders with null values, groups and their rows, page by page.
+    void operationsListReadsAlike() {
+        if (!server) QSKIP("no PostgreSQL server: run the tests with ctest");
+        const QDateTime now(QDate(2026, 5, 1), QTime(12, 0));
+        const auto fill = [&](const TDatabaseSite& site) {
+            CreateDatabase(site, "Yönetici", "1234");
+            FillDemo(site, now);
+            TDM dm(nullptr, site);
+            // A name left null, one empty; the demo rows have addresses,
+            // these none.
+            const char* names[] = {"ILIK Işık", nullptr, "ılık ırmak", "", "İlknur"};
+            for (int i = 0; i < 40; ++i) {
+                IslemRow r;
+                r.ISIM = names[i % 5] ? QString::fromUtf8(names[i % 5]) : QString();
+                r.KONTOR = (i * 7) % 5 == 0 ? 0 : (i * 37) % 90;
+                r.TKONTOR = r.KONTOR * 2;
+                r.PESIN_ODEME = i % 3 != 0;
+                if (i % 6 != 0) r.YUKLENME_TS = now.addSecs(-3600 * 7 * i);
+                dm.AppendIslem(r);
+            }
+        };
+        const TDatabaseSite file = newSite(TDatabaseSite::Engine::Sqlite);
+        const TDatabaseSite onServer = newSite(TDatabaseSite::Engine::Postgres);
+        fill(file);
+        fill(onServer);
+        TDM a(nullptr, file), b(nullptr, onServer);
+
+        // Everything a list shows, in order, as text.
+        const auto read = [](TIslemlerList& l) {
+            QStringList out;
+            const TIslemSums s = l.sums();
+            out << QStringLiteral("sums %1 %2 %3 %4")
+                       .arg(s.count)
+                       .arg(s.kontor)
+                       .arg(s.rkontor)
+                       .arg(s.tkontor);
+            const auto line = [](const TIslemRecord& r) {
+                return QStringLiteral("%1 %2 %3")
+                    .arg(r[TIslemCol::ISLEM_ID].toString(), r[TIslemCol::ISIM].toString(),
+                         r[TIslemCol::KONTOR].toString());
+            };
+            if (l.groupColumns().isEmpty()) {
+                for (int first = 0; first < l.count(); first += 7)
+                    for (const TIslemRecord& r : l.rows(first, 7)) out << line(r);
+                out << line(l.row(l.count() - 1)) << line(l.row(l.count() / 2));
+                return out;
+            }
+            for (const TIslemGroup& g : l.groups()) {
+                out << QStringLiteral("group %1 %2 %3")
+                           .arg(g.key.toString())
+                           .arg(g.sums.count)
+                           .arg(g.sums.kontor);
+                for (const TIslemRecord& r : l.groupRows({g.key}, 0, 1000)) out << line(r);
+            }
+            for (qint64 i = 0; i < l.displayedCount(); i += 5) out << line(l.displayedRow(i));
+            return out;
+        };
+        struct Case {
+            const char* name;
+            TIslemlerFilter filter;
+            int sort;
+            Qt::SortOrder order;
+            QList<int> groups;
+        };
+        const Case cases[] = {
+            {"all", {}, TIslemCol::ISLEM_ID, Qt::AscendingOrder, {}},
+            {"name ılı",
+             {{}, {}, QStringLiteral("ılı")},
+             TIslemCol::ISLEM_ID,
+             Qt::AscendingOrder,
+             {}},
+            {"period",
+             {QDate(2026, 4, 1), QDate(2026, 5, 1), {}},
+             TIslemCol::YUKLENME_TS,
+             Qt::DescendingOrder,
+             {}},
+            {"by units, descending", {}, TIslemCol::KONTOR, Qt::DescendingOrder, {}},
+            {"by time, nulls", {}, TIslemCol::YUKLENME_TS, Qt::AscendingOrder, {}},
+            {"by name", {}, TIslemCol::ISIM, Qt::AscendingOrder, {}},
+            {"by address", {}, TIslemCol::ADRES, Qt::AscendingOrder, {}},
+            {"by address, descending", {}, TIslemCol::ADRES, Qt::DescendingOrder, {}},
+            {"grouped by address", {}, TIslemCol::ISLEM_ID, Qt::AscendingOrder, {TIslemCol::ADRES}},
+            {"grouped by name", {}, TIslemCol::KONTOR, Qt::AscendingOrder, {TIslemCol::ISIM}},
+            {"grouped by cash",
+             {},
+             TIslemCol::ISLEM_ID,
+             Qt::DescendingOrder,
+             {TIslemCol::PESIN_ODEME}},
+            {"grouped by day",
+             {QDate(2026, 3, 1), QDate(2026, 5, 2), {}},
+             TIslemCol::ISLEM_ID,
+             Qt::AscendingOrder,
+             {TIslemCol::YUKLENME_TS}},
+        };
+        for (const Case& c : cases) {
+            for (TDM* dm : {&a, &b}) {
+                TIslemlerList& l = dm->dsIslemlerList;
+                l.open();
+                l.setFilter(c.filter);
+                l.setSort(c.sort, c.order);
+                l.setGroupColumns(c.groups);
+            }
+            const QStringList onFile = read(a.dsIslemlerList);
+            QVERIFY2(onFile.size() > 3, c.name);
+            QCOMPARE(read(b.dsIslemlerList), onFile);
+        }
+    }
+
     // Nothing listens on the port: the message names the server.
     void serverNotReached() {
         const TDatabaseSite site = TDatabaseSite::Server("127.0.0.1", 1, "orvexa", "masa");

@@ -316,7 +316,7 @@ void TestIslemlerList::pagesAgainstLimitOffset() {
     for (qint64 first = n - 50; first > n - 600; first -= 50)
         QCOMPARE(idsOf(fromEnd.rows(first, 50)), expected.mid(first, 50));
 
-    const bool byKey = statements.filter("temp.ISLEM_SIRA").isEmpty();
+    const bool byKey = statements.filter("ISLEM_SIRA").isEmpty();
     const bool keyed = (column == TIslemCol::ISLEM_ID || column == TIslemCol::YUKLENME_TS ||
                         column == TIslemCol::ISIM) &&
                        filter.isimPrefix.isEmpty() &&
@@ -366,7 +366,7 @@ void TestIslemlerList::longPeriodInNumberOrder() {
              {0, 50}, {n - 10, 10}, {n / 2, 130}, {n - 300, 100}, {1000, 1}, {n / 3, 20}})
         QCOMPARE(idsOf(list.rows(first, count)), expected.mid(first, count));
     QCOMPARE(!statements.filter("+YUKLENME_TS").isEmpty(), walksKey);
-    QCOMPARE(statements.filter("temp.ISLEM_SIRA").isEmpty(), walksKey);
+    QCOMPARE(statements.filter("ISLEM_SIRA").isEmpty(), walksKey);
     QCOMPARE(list.sums().count, n);
 
     // Read in small chunks, the period costs about what one reading costs:

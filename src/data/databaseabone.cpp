@@ -19,6 +19,10 @@ QString failure(const QString& detail) {
 QSqlQuery run(TDbConnection& con, const QString& sql, const QVariantList& values) {
     QSqlQuery q(con.database());
     q.setForwardOnly(true);
+    if (values.isEmpty()) {
+        if (!q.exec(sql)) throw DatabaseError(failure(q.lastError().text()), q.lastError());
+        return q;
+    }
     if (!q.prepare(sql)) throw DatabaseError(failure(q.lastError().text()), q.lastError());
     for (const QVariant& v : values) q.addBindValue(v);
     if (!q.exec()) throw DatabaseError(failure(q.lastError().text()), q.lastError());
@@ -49,15 +53,33 @@ const char* TAboneRecord::ColumnName(int field) {
 }
 
 std::vector<TAboneRecord> TAboneler::List() {
-    // Straight through SQLite: a large registry opens several times faster
-    // than through QSqlQuery's per-value variants.
-    QSqlDatabase db = con_.database();
-    sqlite3* h = handleOf(db);
-    if (!h) throw DatabaseError(failure(QStringLiteral("the connection is not SQLite.")));
-    sqlite3_stmt* st = nullptr;
     const char* sql =
         "SELECT ID, ISIM, ADRES, TEL1, TEL2, SAYAC_NO, APARTMAN, KAT, DAIRE_NO, BAKIYE, CARPAN "
         "FROM ABONE ORDER BY ID";
+    QSqlDatabase db = con_.database();
+    sqlite3* h = handleOf(db);
+    if (!h) {
+        // A server's rows come through the driver.
+        QSqlQuery q = run(con_, QString::fromLatin1(sql), {});
+        std::vector<TAboneRecord> rows;
+        while (q.next()) {
+            TAboneRecord& r = rows.emplace_back();
+            r.ID = q.value(0).toLongLong();
+            for (int f = 0; f < TAboneRecord::kTextFields; ++f)
+                r.text[f] = q.value(f + 1).toString();
+            for (int f : {9, 10}) {
+                const QVariant v = q.value(f);
+                (f == 9 ? r.Bakiye : r.Carpan) =
+                    v.isNull() ? std::nullopt : std::optional<double>(v.toDouble());
+            }
+        }
+        if (q.lastError().isValid())
+            throw DatabaseError(failure(q.lastError().text()), q.lastError());
+        return rows;
+    }
+    // Straight through SQLite: a large registry opens several times faster
+    // than through QSqlQuery's per-value variants.
+    sqlite3_stmt* st = nullptr;
     int rc = sqlite3_prepare_v2(h, sql, -1, &st, nullptr);
     std::vector<TAboneRecord> rows;
     if (rc == SQLITE_OK) {

@@ -6,6 +6,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "databaseabone.h"
 #include "databaseschema.h"
 #include "databasesite.h"
 #include "databaseusers.h"
@@ -170,6 +171,57 @@ class TestEngines : public QObject {
         dm.DiscardPending(other);
         QVERIFY(dm.PendingIslemler().isEmpty());
         QCOMPARE(dm.FindIslemlerMaxId(), 2);
+    }
+
+    // Two desks on one site, each with its connection: the registry's grid
+    // edits, a meter registered at both, an operator renamed at one while the
+    // other uses the name.
+    void twoDesks_data() { engines(); }
+    void twoDesks() {
+        QFETCH(TDatabaseSite::Engine, engine);
+        if (skipWithoutServer(engine)) QSKIP("no PostgreSQL server: run the tests with ctest");
+        const TDatabaseSite site = newSite(engine);
+        CreateDatabase(site, "Yönetici", "1234");
+        TDM one(nullptr, site), two(nullptr, site);
+        QVERIFY(one.dbAboneEkle("Ayşe", "", "", "", "00000001", "", "", "", 0, 1));
+        QVERIFY(!two.dbAboneEkle("Ali", "", "", "", "00000001", "", "", "", 0, 1));
+        QCOMPARE(two.LastAboneEkleError()->kind(), DatabaseError::Kind::Refused);
+        QVERIFY(two.dbAboneEkle("Ali", "", "", "", "00000002", "", "", "", 5.5, 2));
+
+        TAboneler grid(two.adoCon);
+        std::vector<TAboneRecord> rows = grid.List();
+        QCOMPARE(rows.size(), size_t(2));
+        QCOMPARE(rows[1].text[TAboneRecord::ISIM], QString("Ali"));
+        QCOMPARE(rows[1].Bakiye, std::optional<double>(5.5));
+        grid.SetField(rows[1].ID, TAboneRecord::ADRES, QString("Çarşı 1\nİzmir"));
+        grid.SetField(rows[1].ID, TAboneRecord::CARPAN, 3.0);
+        QCOMPARE(failureKind([&] {
+                     grid.SetField(rows[1].ID, TAboneRecord::SAYAC_NO, QString("00000001"));
+                 }),
+                 DatabaseError::Kind::Refused);
+        QVERIFY(grid.SayacNoTaken("00000001", rows[1].ID));
+        one.FindAboneBySeriNo("2");
+        QCOMPARE(one.dsAboneBul.fieldByName("ADRES").toString(), QString("Çarşı 1\nİzmir"));
+        QCOMPARE(one.dsAboneBul.fieldByName("CARPAN").toDouble(), 3.0);
+        grid.Remove(rows[0].ID);
+        QCOMPARE(TAboneler(one.adoCon).List().size(), size_t(1));
+
+        TKullanicilar atOne(one.adoCon), atTwo(two.adoCon);
+        atOne.Add("Demo", "demo", 1);
+        atOne.Rename("Demo", "Kasa");
+        try {
+            atTwo.Rename("Yönetici", "Kasa");
+            QFAIL("two operators of one name");
+        } catch (const OperatorError& e) {
+            QCOMPARE(e.reason(), OperatorError::Reason::NameTaken);
+        }
+        try {
+            atTwo.SetYetki("Demo", 2);
+            QFAIL("a renamed operator changed under its old name");
+        } catch (const OperatorError& e) {
+            QCOMPARE(e.reason(), OperatorError::Reason::NoSuchOperator);
+        }
+        QVERIFY(atTwo.CheckSifre("Kasa", "demo"));
     }
 
     void demoSiteSums_data() { engines(); }

@@ -4,6 +4,12 @@
 // that nothing is lost or recorded twice.
 //
 //   orvexa-load-driver --dir DIR --meter SAYAC_NO (--load SUM | --refund | --settle)
+//       [--repeat N] [--timeouts p=MS,k=MS,s=MS,r=MS,y=MS]
+//       [--server HOST:PORT --database NAME --user USER]
+//
+// --repeat runs the command N times; --timeouts shortens the device's
+// time-outs (the simulator must be told the same); --server works on a site
+// on a PostgreSQL server instead of DIR/orvexa.mdb.
 //
 // Prints "step STEP_WRITE" and so on as the device works, "message: <text>" for every message
 // and question, and at the end "done written=<0|1> islem=<id> pending=<id>"
@@ -21,6 +27,7 @@
 
 #include "appsettings.h"
 #include "carddesk.h"
+#include "device.h"
 #include "link.h"
 #include "pendingsettle.h"
 #include "programpath.h"
@@ -88,7 +95,25 @@ int main(int argc, char** argv) {
     p.addOption({"load", "load this sum", "SUM"});
     p.addOption({"refund", "refund the card"});
     p.addOption({"settle", "settle every pending entry by the card"});
+    p.addOption({"repeat", "run the command N times", "N", "1"});
+    p.addOption({"timeouts", "the device's time-outs", "LIST"});
+    p.addOption({"server", "a site on this PostgreSQL server", "HOST:PORT"});
+    p.addOption({"database", "the site's database on the server", "NAME"});
+    p.addOption({"user", "the server account", "USER"});
     p.process(app);
+    if (p.isSet("timeouts")) {
+        TDeviceTimeouts t = DeviceTimeouts();
+        for (const QString& part : p.value("timeouts").split(u',')) {
+            const int ms = part.section(u'=', 1).toInt();
+            const QString step = part.section(u'=', 0, 0);
+            if (step == u"p") t.ping = ms;
+            if (step == u"k") t.check = ms;
+            if (step == u"s") t.serial = ms;
+            if (step == u"r") t.read = ms;
+            if (step == u"y") t.write = ms;
+        }
+        SetDeviceTimeouts(t);
+    }
 
     SetProgramFilePath(p.value("dir") + QStringLiteral("/orvexa"));
     AppSettings.PortNum = 1;
@@ -100,7 +125,12 @@ int main(int argc, char** argv) {
     QtSerialPort port;
     SetLinkPort(&port);
     SetIdleCallback([](bool&) { QGuiApplication::processEvents(); });
-    TDM dm(nullptr, DatabasePath());
+    const TDatabaseSite site =
+        p.isSet("server") ? TDatabaseSite::Server(p.value("server").section(u':', 0, 0),
+                                                  p.value("server").section(u':', 1).toInt(),
+                                                  p.value("database"), p.value("user"))
+                          : TDatabaseSite::File(DatabasePath());
+    TDM dm(nullptr, site);
     announceCommits(dm.adoCon.database());
     TSessionMark session(SessionMarkPath());
     TTextTable texts(nullptr, QStringLiteral("TYukleForm"), nullptr);
@@ -144,11 +174,15 @@ int main(int argc, char** argv) {
         v.TarifeYapisi = QStringLiteral("1");
         PrintingView view;
         TCardDesk desk(dm, texts, view);
-        const TCardOutcome out = p.isSet("refund") ? desk.Refund(abone, v) : desk.Load(abone, v);
-        say(QStringLiteral("done written=%1 islem=%2 pending=%3")
-                .arg(out.written ? 1 : 0)
-                .arg(out.islemId)
-                .arg(out.pendingId));
+        for (int i = 0; i < qMax(1, p.value("repeat").toInt()); ++i) {
+            const TCardOutcome out =
+                p.isSet("refund") ? desk.Refund(abone, v) : desk.Load(abone, v);
+            say(QStringLiteral("done written=%1 islem=%2 pending=%3 receipt=%4")
+                    .arg(out.written ? 1 : 0)
+                    .arg(out.islemId)
+                    .arg(out.pendingId)
+                    .arg(Makbuz().FATURA_NO));
+        }
         session.End();
     } catch (const std::exception& e) {
         say(QStringLiteral("error: ") + QString::fromStdString(e.what()));

@@ -228,8 +228,7 @@ QString PostgresLastIdSql(const char* table, const char* column) {
         .arg(QString::fromLatin1(table).toLower(), QString::fromLatin1(column).toLower());
 }
 
-void CreatePostgresSite(const TDatabaseSite& site, const QString& firstOperatorName,
-                        const QString& firstOperatorPasswordHash) {
+void PreparePostgresSite(const TDatabaseSite& site) {
     // The database itself, when the server has none of that name.
     {
         Session probe;
@@ -266,19 +265,31 @@ void CreatePostgresSite(const TDatabaseSite& site, const QString& firstOperatorN
         throw DatabaseError(QStringLiteral("%1 holds a site already (table %2); it is left as it "
                                            "is.")
                                 .arg(where(site), q.value(0).toString().toUpper()));
-    q.finish();
+}
+
+void CreatePostgresSchema(QSqlDatabase& db, const QString& firstOperatorName,
+                          const QString& firstOperatorPasswordHash) {
+    for (const QString& sql : schema()) run(db, sql);
+    for (const StoredQuery& sq : kStoredQueries)
+        run(db, QStringLiteral("INSERT INTO ORVEXA_QUERIES (NAME, SQL) VALUES (?, ?)"),
+            {QString::fromLatin1(sq.name), QString::fromLatin1(sq.sql)});
+    if (!firstOperatorName.isEmpty())
+        run(db, QStringLiteral("INSERT INTO KULLANICILAR (ISIM, SIFRE, YETKI) VALUES (?, ?, 1)"),
+            {firstOperatorName, firstOperatorPasswordHash});
+    run(db, QStringLiteral("INSERT INTO ORVEXA_SURUM (SURUM) VALUES (?)"), {SchemaVersion()});
+}
+
+void CreatePostgresSite(const TDatabaseSite& site, const QString& firstOperatorName,
+                        const QString& firstOperatorPasswordHash) {
+    PreparePostgresSite(site);
+    Session session;
+    QSqlDatabase db = session.open(site);
     if (!db.transaction())
         throw DatabaseError(
             QStringLiteral("Creating the site failed: %1").arg(db.lastError().text()),
             db.lastError());
     try {
-        for (const QString& sql : schema()) run(db, sql);
-        for (const StoredQuery& sq : kStoredQueries)
-            run(db, QStringLiteral("INSERT INTO ORVEXA_QUERIES (NAME, SQL) VALUES (?, ?)"),
-                {QString::fromLatin1(sq.name), QString::fromLatin1(sq.sql)});
-        run(db, QStringLiteral("INSERT INTO KULLANICILAR (ISIM, SIFRE, YETKI) VALUES (?, ?, 1)"),
-            {firstOperatorName, firstOperatorPasswordHash});
-        run(db, QStringLiteral("INSERT INTO ORVEXA_SURUM (SURUM) VALUES (?)"), {SchemaVersion()});
+        CreatePostgresSchema(db, firstOperatorName, firstOperatorPasswordHash);
         if (!db.commit())
             throw DatabaseError(
                 QStringLiteral("Creating the site failed: %1").arg(db.lastError().text()),

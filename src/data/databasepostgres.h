@@ -26,6 +26,12 @@ void ConnectPostgres(QSqlDatabase& db, const TDatabaseSite& site, int connectTim
 void CreatePostgresSite(const TDatabaseSite& site, const QString& firstOperatorName,
                         const QString& firstOperatorPasswordHash);
 
+// The two steps of the above: the database made when missing and checked to
+// hold no site; then, inside the caller's transaction on `db`, the schema.
+void PreparePostgresSite(const TDatabaseSite& site);
+void CreatePostgresSchema(QSqlDatabase& db, const QString& firstOperatorName,
+                          const QString& firstOperatorPasswordHash);
+
 // The schema version of a site on the server; 0 when it has none.
 int ReadPostgresSchemaVersion(QSqlDatabase& db, const QString& where);
 

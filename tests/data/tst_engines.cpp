@@ -7,6 +7,7 @@
 #include <QtTest>
 
 #include "databaseabone.h"
+#include "databasecopy.h"
 #include "databaseschema.h"
 #include "databasesite.h"
 #include "databaseusers.h"
@@ -350,6 +351,42 @@ class TestEngines : public QObject {
             QVERIFY2(onFile.size() > 3, c.name);
             QCOMPARE(read(b.dsIslemlerList), onFile);
         }
+    }
+
+    // A single desk's file copied onto a server: everything there, the sums
+    // agree, numbers go on after the highest, a second copy is refused.
+    void copyOntoAServer() {
+        if (!server) QSKIP("no PostgreSQL server: run the tests with ctest");
+        const TDatabaseSite file = newSite(TDatabaseSite::Engine::Sqlite);
+        CreateDatabase(file, "Yönetici", "1234");
+        FillDemo(file, QDateTime(QDate(2026, 5, 1), QTime(12, 0)));
+        {
+            TDM dm(nullptr, file);
+            TPendingIslem p;
+            p.created = QDateTime(QDate(2026, 5, 1), QTime(11, 0));
+            p.row.ISIM = "Bekleyen Ödeme";
+            p.row.KONTOR = 7;
+            dm.BeginPending(p);
+        }
+        const TDatabaseSite site = newSite(TDatabaseSite::Engine::Postgres);
+        const TSiteCopyReport r = CopySiteToServer(file.path, site);
+        QCOMPARE(r.islemler, 20);
+        QCOMPARE(r.kullanicilar, 2);
+        QCOMPARE(r.bekleyen, 1);
+        QVERIFY(r.aboneler >= 8);
+        QCOMPARE(r.server, r.file);
+        QCOMPARE(r.server.tkontor, 4510);
+
+        TDM dm(nullptr, site);
+        QVERIFY(TKullanicilar(dm.adoCon).CheckSifre("Demo", "demo"));
+        QCOMPARE(dm.PendingIslemler().value(0).row.ISIM, QString("Bekleyen Ödeme"));
+        dm.FindAboneByIsim("hüsey");
+        QCOMPARE(dm.dsAboneBul.recordCount(), 1);
+        dm.AppendIslem(IslemRow{});
+        QCOMPARE(dm.FindIslemlerMaxId(), 21);
+        QVERIFY(dm.dbAboneEkle("Yeni", "", "", "", "99999999", "", "", "", 0, 1));
+        QCOMPARE(failureKind([&] { CopySiteToServer(file.path, site); }),
+                 DatabaseError::Kind::Other);
     }
 
     // Nothing listens on the port: the message names the server.

@@ -11,6 +11,7 @@
 #include <cstdio>
 
 #include "databasebackup.h"
+#include "databasecopy.h"
 #include "databaseerror.h"
 #include "databaseschema.h"
 #include "filemode.h"
@@ -49,6 +50,9 @@ void usage() {
              "only when it is sound\n"
              "PATH defaults to orvexa.mdb beside this tool. init, demo and generate never "
              "touch an existing file.\n"
+             "  orvexa-db copy [PATH] --server HOST[:PORT] [--database NAME] [--user USER]\n"
+             "      copies a single desk's database file onto a new site on a PostgreSQL server "
+             "and checks that the operations' counts and sums agree on both sides\n"
              "init and demo make the site on a PostgreSQL server instead with\n"
              "  --server HOST[:PORT] [--database NAME] [--user USER]\n"
              "      (port 5432, database \"orvexa\", the account's own user name unless told; the "
@@ -160,7 +164,7 @@ int main(int argc, char** argv) {
             }
             (a == "--operator" ? name : password) = args[++i];
             (a == "--operator" ? haveName : havePassword) = true;
-        } else if ((command == "init" || command == "demo") &&
+        } else if ((command == "init" || command == "demo" || command == "copy") &&
                    (a == "--server" || a == "--database" || a == "--user")) {
             if (i + 1 >= args.size() || args[i + 1].isEmpty()) {
                 err() << "orvexa-db: " << a << " needs a value.\n";
@@ -194,7 +198,7 @@ int main(int argc, char** argv) {
         }
     }
     if (command != "init" && command != "demo" && command != "generate" && command != "backup" &&
-        command != "check") {
+        command != "check" && command != "copy") {
         err() << "orvexa-db: unknown command \"" << command << "\".\n";
         usage();
         return kUsage;
@@ -207,6 +211,37 @@ int main(int argc, char** argv) {
             return kUsage;
         }
         dest = QFileInfo(positional.takeLast()).absoluteFilePath();
+    }
+    if (command == "copy") {
+        if (!server) {
+            err() << "orvexa-db: copy needs the server (--server HOST[:PORT]).\n";
+            usage();
+            return kUsage;
+        }
+        const QString file =
+            QFileInfo(positional.isEmpty() ? QCoreApplication::applicationDirPath() + "/orvexa.mdb"
+                                           : positional.first())
+                .absoluteFilePath();
+        const TDatabaseSite site =
+            TDatabaseSite::Server(serverHost, serverPort, serverDatabase, serverUser);
+        try {
+            const TSiteCopyReport r = CopySiteToServer(file, site, [](qint64 copied) {
+                if (copied % 50000 == 0) {
+                    err() << copied << " operations\r";
+                    err().flush();
+                }
+            });
+            out() << "Copied " << QDir::toNativeSeparators(file) << " to the site "
+                  << site.describe() << ": " << r.islemler << " operations, " << r.aboneler
+                  << " subscribers, " << r.kullanicilar << " operators, " << r.bekleyen
+                  << " pending entries. Both sides hold " << r.server.count
+                  << " operations summing KONTOR " << r.server.kontor << ", RKONTOR "
+                  << r.server.rkontor << ", TKONTOR " << r.server.tkontor << ".\n";
+        } catch (const DatabaseError& e) {
+            err() << "orvexa-db: " << e.text() << "\n";
+            return kFailed;
+        }
+        return kOk;
     }
     if (server && !positional.isEmpty()) {
         err() << "orvexa-db: a site on a server takes no PATH.\n";

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <algorithm>
@@ -213,6 +214,46 @@ void moveInto(const QString& part, const QString& dest, bool replace) {
 }
 
 }  // namespace
+
+void BackupPostgresSite(const TDatabaseSite& site, const QString& dest, bool replace) {
+    const QString target = QFileInfo(dest).absoluteFilePath();
+    if (!replace && QFileInfo::exists(target))
+        throw DatabaseError(QStringLiteral("The file \"%1\" already exists; it is left as it is.")
+                                .arg(native(target)));
+    const QString part = partPath(target);
+    const auto run = [&](const QString& program, const QStringList& args, QByteArray* out) {
+        QProcess p;
+        p.start(program, args);
+        if (!p.waitForStarted())
+            throw DatabaseError(QStringLiteral("%1 cannot be started (%2): install the "
+                                               "PostgreSQL client programs.")
+                                    .arg(program, p.errorString()));
+        p.closeWriteChannel();
+        p.waitForFinished(-1);
+        if (out) *out = p.readAllStandardOutput();
+        if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+            QFile::remove(part);
+            throw DatabaseError(
+                QStringLiteral("%1 failed: %2")
+                    .arg(program, QString::fromLocal8Bit(p.readAllStandardError()).trimmed()),
+                DatabaseError::Kind::Server);
+        }
+    };
+    QStringList args = {
+        QStringLiteral("--host=") + site.host,   QStringLiteral("--port=%1").arg(site.port),
+        QStringLiteral("--dbname=") + site.name, QStringLiteral("--format=custom"),
+        QStringLiteral("--no-password"),         QStringLiteral("--file=") + part};
+    if (!site.user.isEmpty()) args << QStringLiteral("--username=") + site.user;
+    run(QStringLiteral("pg_dump"), args, nullptr);
+    QByteArray listing;
+    run(QStringLiteral("pg_restore"), {QStringLiteral("--list"), part}, &listing);
+    if (!QString::fromUtf8(listing).contains(QStringLiteral("TABLE DATA public islemler"))) {
+        QFile::remove(part);
+        throw DatabaseError(QStringLiteral("The backup of %1 holds no operations; it was not kept.")
+                                .arg(site.describe()));
+    }
+    moveInto(part, target, replace);
+}
 
 TIntegrityReport CheckDatabaseIntegrity(const QString& path) {
     const QString file = QFileInfo(path).absoluteFilePath();

@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include "databaseerror.h"
+#include "databasesite.h"
 
 // Backups of the database file while programs use it: SQLite's online backup
 // reads one consistent snapshot (committed rows, also those still in the
@@ -31,6 +32,13 @@ TIntegrityReport CheckDatabaseIntegrity(const QString& path);
 // its write-ahead files are beside it (a program has it open, or one ended
 // without closing it). Throws DatabaseError saying why; nothing of the copy is
 // left behind then.
+// A backup of a site on a PostgreSQL server: pg_dump in its own format into a
+// new file beside `dest`, checked to list the operations' rows
+// (pg_restore --list), then renamed to `dest` (an existing one replaced only
+// when `replace`). The password from the server's password file. Throws
+// DatabaseError naming what failed; a failed copy is removed.
+void BackupPostgresSite(const TDatabaseSite& site, const QString& dest, bool replace);
+
 void BackupDatabase(const QString& source, const QString& dest, bool replace = false);
 
 // The daily backups of a database: the folder "Yedek" beside it, each named

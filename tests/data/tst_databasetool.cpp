@@ -251,6 +251,17 @@ void TestDatabaseTool::siteOnAServer() {
         QVERIFY(TKullanicilar(dm.adoCon).CheckSifre("Demo", "demo"));
         QCOMPARE(dm.FindIslemlerMaxId(), 20);
     }
+    // A backup with pg_dump: kept only when whole, never over a file unasked.
+    const QString dump = QDir::temp().filePath(name + ".dump");
+    const Run saved = runTool(QStringList{"backup", dump} + target);
+    QVERIFY2(saved.code == 0, qPrintable(saved.err));
+    QProcess list;
+    list.start("pg_restore", {"--list", dump});
+    QVERIFY(list.waitForFinished());
+    QVERIFY(QString::fromUtf8(list.readAllStandardOutput()).contains("TABLE DATA public islemler"));
+    QCOMPARE(runTool(QStringList{"backup", dump} + target).code, 1);
+    QFile::remove(dump);
+
     // No password file: the server refuses, and the tool says which server.
     qputenv("PGPASSFILE", "/nonexistent");
     const Run refused =

@@ -53,6 +53,10 @@ void usage() {
              "  orvexa-db copy [PATH] --server HOST[:PORT] [--database NAME] [--user USER]\n"
              "      copies a single desk's database file onto a new site on a PostgreSQL server "
              "and checks that the operations' counts and sums agree on both sides\n"
+             "  orvexa-db backup DEST --server HOST[:PORT] [--database NAME] [--user USER] "
+             "[--force]\n"
+             "      writes a backup of a site on a server with pg_dump (its own format; restore "
+             "with pg_restore)\n"
              "init and demo make the site on a PostgreSQL server instead with\n"
              "  --server HOST[:PORT] [--database NAME] [--user USER]\n"
              "      (port 5432, database \"orvexa\", the account's own user name unless told; the "
@@ -164,7 +168,8 @@ int main(int argc, char** argv) {
             }
             (a == "--operator" ? name : password) = args[++i];
             (a == "--operator" ? haveName : havePassword) = true;
-        } else if ((command == "init" || command == "demo" || command == "copy") &&
+        } else if ((command == "init" || command == "demo" || command == "copy" ||
+                    command == "backup") &&
                    (a == "--server" || a == "--database" || a == "--user")) {
             if (i + 1 >= args.size() || args[i + 1].isEmpty()) {
                 err() << "orvexa-db: " << a << " needs a value.\n";
@@ -243,12 +248,12 @@ int main(int argc, char** argv) {
         }
         return kOk;
     }
-    if (server && !positional.isEmpty()) {
+    if (server && command != "backup" && !positional.isEmpty()) {
         err() << "orvexa-db: a site on a server takes no PATH.\n";
         usage();
         return kUsage;
     }
-    if (server) {
+    if (server && command != "backup") {
         const TDatabaseSite site =
             TDatabaseSite::Server(serverHost, serverPort, serverDatabase, serverUser);
         try {
@@ -279,6 +284,24 @@ int main(int argc, char** argv) {
     if (!positional.isEmpty()) path = positional.first();
     if (path.isEmpty()) path = QCoreApplication::applicationDirPath() + "/orvexa.mdb";
     path = QFileInfo(path).absoluteFilePath();
+    if (command == "backup" && server) {
+        if (!positional.isEmpty()) {
+            err() << "orvexa-db: a site on a server takes no PATH.\n";
+            usage();
+            return kUsage;
+        }
+        const TDatabaseSite site =
+            TDatabaseSite::Server(serverHost, serverPort, serverDatabase, serverUser);
+        try {
+            BackupPostgresSite(site, dest, force);
+        } catch (const DatabaseError& e) {
+            err() << "orvexa-db: no backup written: " << e.text() << "\n";
+            return kFailed;
+        }
+        out() << "Backed up the site " << site.describe() << " to "
+              << QDir::toNativeSeparators(dest) << " (pg_dump); the copy lists its tables.\n";
+        return kOk;
+    }
     if (command == "backup") return backup(path, dest, force);
     if (command == "check") return check(path);
     if (QFileInfo::exists(path)) {

@@ -171,7 +171,10 @@ void TMainForm::FormClose() {
         ShowMessage(this, Prompts::Kind::Error, QString::fromStdString(e.what()));
     }
     MakeDailyBackup();
-    if (databaseOpened_) session_.End();
+    if (databaseOpened_) {
+        dm_.SetRecordedHook({});
+        session_.End();
+    }
 }
 
 // The day's backup of the file; a failure is told and the window closes all

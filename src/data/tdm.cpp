@@ -106,6 +106,7 @@ int TDM::runIslemEkle(const IslemRow& row, const QString& what) {
                             q.lastError());
     const int islemId = q.value(0).toInt();
     q.finish();
+    if (recordedHook_) recordedHook_(islemId);
     return islemId;
 }
 

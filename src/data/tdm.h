@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -45,6 +46,10 @@ class TDM : public QObject {
     // DatabaseError. FindIslemlerMaxId then gives its number.
     void AppendIslem(const IslemRow& row);
 
+    // Told the number of each operation row this module stores, inside its
+    // transaction (before the commit); none when empty.
+    void SetRecordedHook(std::function<void(int islemId)> hook) { recordedHook_ = std::move(hook); }
+
     // The pending operations (ISLEM_BEKLEYEN). Before a card write:
     // BeginPending stores the entry, committed (and on disk) before it
     // returns; `created` invalid: stamped with LocalNow(). Returns its id.
@@ -88,6 +93,7 @@ class TDM : public QObject {
     std::unique_ptr<SerialPort> Com;
 
   private:
+    std::function<void(int)> recordedHook_;
     std::optional<DatabaseError> aboneEkleError_;
     // Runs spIslemEkle with the row and sets its ISIM_ARAMA, in the
     // transaction the caller holds; returns the new ISLEM_ID.

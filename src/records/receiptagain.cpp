@@ -72,7 +72,7 @@ QString numbers(const QList<int>& ids) {
 
 QList<int> BeginSessionAndRemakeReceipts(TDM& dm, TSessionMark& mark, QWidget* parent) {
     QList<int> owed;
-    const std::optional<int> unfinished = mark.Unfinished();
+    const std::optional<QList<int>> unfinished = mark.Unfinished();
     try {
         if (unfinished)
             owed = FindMissingReceipts(dm.adoCon, *unfinished,
@@ -96,11 +96,10 @@ QList<int> BeginSessionAndRemakeReceipts(TDM& dm, TSessionMark& mark, QWidget* p
                 ShowMessage(parent, Prompts::Kind::Error,
                             missingText("FAILED", {failures.join(QLatin1Char('\n'))}));
         }
-        // Receipts still owed keep the old session's start, so that the next
-        // start-up names them again.
-        const int from = owed.isEmpty() ? dm.FindIslemlerMaxId() : *unfinished;
+        // Receipts still owed go into the new mark, so that the next start-up
+        // names them again.
         QString error;
-        if (!mark.Begin(from, &error))
+        if (!mark.Begin(owed, &error))
             ShowMessage(parent, Prompts::Kind::Warning,
                         missingText("MARK_FAILED", {QDir::toNativeSeparators(mark.path()), error}));
     } catch (const DatabaseError& e) {
@@ -110,5 +109,6 @@ QList<int> BeginSessionAndRemakeReceipts(TDM& dm, TSessionMark& mark, QWidget* p
         return owed;
     }
     mark.SetReceiptsOwed(!owed.isEmpty());
+    dm.SetRecordedHook([&mark](int id) { mark.Recorded(id); });
     return owed;
 }

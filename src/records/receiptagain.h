@@ -28,6 +28,8 @@ TReceiptAgain MakeReceiptAgain(TDM& dm, int islemId, bool print,
 // At start-up, once pending operations are settled: when the desk's last
 // session ended without closing, the operations it recorded whose receipt was
 // never saved are named to the clerk, who may have them made now. Then this
-// session is marked begun. Returns the numbers still without a receipt (the
-// next start-up names them again).
+// session is marked begun, and every operation `dm` records from then on is
+// written to the mark (until the caller clears dm's hook, before `mark`
+// goes). Returns the numbers still without a receipt (the next start-up names
+// them again).
 QList<int> BeginSessionAndRemakeReceipts(TDM& dm, TSessionMark& mark, QWidget* parent);

@@ -89,58 +89,64 @@ class TestReceiptAgain : public QObject {
     }
 
     // Operations 1..3 recorded before the last session began (no receipts:
-    // a demo site's rows), 4..6 during it; 5's receipt was saved.
+    // a demo site's rows), 4..6 by this desk during it (5's receipt saved),
+    // 7 by another desk meanwhile (its receipt is at that desk).
     void missingAfterAnUnfinishedSession_data() {
-        QTest::addColumn<bool>("marked");  // the last session left its mark
+        QTest::addColumn<bool>("closed");  // the last session closed normally
         QTest::addColumn<bool>("answer");
-        QTest::addColumn<QList<int>>("asked");
         QTest::addColumn<QList<int>>("made");
         QTest::addColumn<QList<int>>("owed");
-        QTest::newRow("closed normally")
-            << false << true << QList<int>{} << QList<int>{} << QList<int>{};
-        QTest::newRow("made") << true << true << QList<int>{4, 6} << QList<int>{4, 6}
-                              << QList<int>{};
-        QTest::newRow("declined") << true << false << QList<int>{4, 6} << QList<int>{}
-                                  << QList<int>{4, 6};
+        QTest::newRow("closed normally") << true << true << QList<int>{} << QList<int>{};
+        QTest::newRow("made") << false << true << QList<int>{4, 6} << QList<int>{};
+        QTest::newRow("declined") << false << false << QList<int>{} << QList<int>{4, 6};
     }
     void missingAfterAnUnfinishedSession() {
-        QFETCH(bool, marked);
+        QFETCH(bool, closed);
         QFETCH(bool, answer);
-        QFETCH(QList<int>, asked);
         QFETCH(QList<int>, made);
         QFETCH(QList<int>, owed);
         QTemporaryDir site;
         SetProgramFilePath(site.filePath("orvexa"));
         const QString db = site.filePath("orvexa.mdb");
         CreateDatabase(db, "Op", "1");
-        TDM dm(nullptr, db);
-        for (int i = 1; i <= 6; ++i) {
+        QVERIFY(QDir(site.path()).mkpath("Makbuzlar"));
+        const auto append = [](TDM& dm, int i) {
             IslemRow r;
             r.ISIM = QStringLiteral("Abone %1").arg(i);
             r.SAYAC_NO = "123";
-            r.KONTOR = 10 * i;
-            r.TKONTOR = 10 * i;
+            r.KONTOR = r.TKONTOR = 10 * i;
             r.YUKLENME_TS = QDateTime(QDate(2024, 3, 5), QTime(9, i));
             dm.AppendIslem(r);
+        };
+        {
+            // The last session, ended by a crash unless `closed`.
+            TDM desk(nullptr, db), otherDesk(nullptr, db);
+            for (int i = 1; i <= 3; ++i) append(desk, i);
+            TSessionMark last(SessionMarkPath());
+            QVERIFY(last.Begin());
+            desk.SetRecordedHook([&last](int id) { last.Recorded(id); });
+            for (int i = 4; i <= 6; ++i) append(desk, i);
+            append(otherDesk, 7);
+            desk.SetRecordedHook({});
+            if (closed) last.End();
         }
-        QVERIFY(QDir(site.path()).mkpath("Makbuzlar"));
         QFile saved(site.filePath("Makbuzlar/5.pdf"));
         QVERIFY(saved.open(QIODevice::WriteOnly));
         saved.write("the original");
         saved.close();
-        TSessionMark mark(SessionMarkPath());
-        if (marked) QVERIFY(mark.Begin(3));
 
+        TDM dm(nullptr, db);
+        TSessionMark mark(SessionMarkPath());
         Installed<ScriptedPrompts> shown{SetPrompts};
         shown->answers = {answer ? QMessageBox::Yes : QMessageBox::No};
         QCOMPARE(BeginSessionAndRemakeReceipts(dm, mark, nullptr), owed);
 
-        if (asked.isEmpty())
+        if (closed)
             QVERIFY(shown->shown.isEmpty());
         else
             QVERIFY2(shown->shown.first().text.contains("4, 6"),
                      qPrintable(shown->texts().join('|')));
-        for (int id : {1, 2, 3, 4, 6}) {
+        for (int id : {1, 2, 3, 4, 6, 7}) {
             const QString path = site.filePath(QString("Makbuzlar/%1.pdf").arg(id));
             QCOMPARE(QFile::exists(path), made.contains(id));
             if (!made.contains(id)) continue;
@@ -152,12 +158,15 @@ class TestReceiptAgain : public QObject {
         saved.open(QIODevice::ReadOnly);
         QCOMPARE(saved.readAll(), QByteArray("the original"));
 
-        // Receipts still owed are named at the next start-up; otherwise the
-        // mark starts after the newest operation and a clean close removes it.
+        // This session's own operations go into the mark as they are recorded.
+        append(dm, 8);
+        QCOMPARE(TSessionMark(SessionMarkPath()).Unfinished().value_or(QList<int>{}),
+                 owed + QList<int>{8});
+        // Receipts still owed are named at the next start-up; otherwise a
+        // clean close removes the mark.
+        dm.SetRecordedHook({});
         mark.End();
         QCOMPARE(QFile::exists(SessionMarkPath()), !owed.isEmpty());
-        QCOMPARE(TSessionMark(SessionMarkPath()).Unfinished(),
-                 owed.isEmpty() ? std::nullopt : std::optional<int>(3));
         SetProgramFilePath(dir.filePath("orvexa"));
     }
 

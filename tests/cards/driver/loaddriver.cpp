@@ -148,7 +148,7 @@ int main(int argc, char** argv) {
             }
             // Then, as the program's start-up does, the receipts the killed
             // session never saved (the prompts answer yes).
-            const std::optional<int> unfinished = session.Unfinished();
+            const std::optional<QList<int>> unfinished = session.Unfinished();
             const qsizetype missing =
                 unfinished ? FindMissingReceipts(dm.adoCon, *unfinished,
                                                  ProgramFolder() + QStringLiteral("/Makbuzlar"))
@@ -158,10 +158,12 @@ int main(int argc, char** argv) {
             say(QStringLiteral("receipts remade %1 owed %2")
                     .arg(missing - owed.size())
                     .arg(owed.size()));
+            dm.SetRecordedHook({});
             session.End();
             return 0;
         }
-        if (!session.Begin(dm.FindIslemlerMaxId())) return 2;
+        if (!session.Begin()) return 2;
+        dm.SetRecordedHook([&session](int id) { session.Recorded(id); });
         dm.FindAboneBySeriNo(p.value("meter"));
         const TAbone abone = TAbone::FromCurrentRow(dm.dsAboneBul);
         TCardValues v;
@@ -183,6 +185,7 @@ int main(int argc, char** argv) {
                     .arg(out.pendingId)
                     .arg(Makbuz().FATURA_NO));
         }
+        dm.SetRecordedHook({});
         session.End();
     } catch (const std::exception& e) {
         say(QStringLiteral("error: ") + QString::fromStdString(e.what()));

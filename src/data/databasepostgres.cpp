@@ -207,6 +207,9 @@ void ConnectPostgres(QSqlDatabase& db, const TDatabaseSite& site, int connectTim
     // do not change what a statement means.
     q.exec(QStringLiteral("SET client_encoding = 'UTF8'"));
     q.exec(QStringLiteral("SET standard_conforming_strings = on"));
+    // A row another desk holds is waited for as long as the file's lock is
+    // (5 s), then refused as busy.
+    q.exec(QStringLiteral("SET lock_timeout = '5s'"));
 }
 
 int ReadPostgresSchemaVersion(QSqlDatabase& db, const QString& what) {

@@ -389,6 +389,26 @@ class TestEngines : public QObject {
                  DatabaseError::Kind::Other);
     }
 
+    // A row another desk holds in an open transaction: waited for, then
+    // refused as busy (the clerk's "in use" message), nothing changed.
+    void rowHeldByAnotherDesk() {
+        if (!server) QSKIP("no PostgreSQL server: run the tests with ctest");
+        const TDatabaseSite site = newSite(TDatabaseSite::Engine::Postgres);
+        CreateDatabase(site, "Yönetici", "1234");
+        TDM holder(nullptr, site), waiter(nullptr, site);
+        QVERIFY(holder.dbAboneEkle("Ayşe", "", "", "", "00000001", "", "", "", 0, 1));
+        const qint64 id = TAboneler(holder.adoCon).List().front().ID;
+        TDbTransaction held(holder.adoCon.database(), "holding");
+        TAboneler(holder.adoCon).SetField(id, TAboneRecord::ISIM, QString("Ayşe Hanım"));
+        QCOMPARE(failureKind([&] {
+                     TAboneler(waiter.adoCon).SetField(id, TAboneRecord::ISIM, QString("Başka"));
+                 }),
+                 DatabaseError::Kind::Busy);
+        held.commit();
+        QCOMPARE(TAboneler(waiter.adoCon).List().front().text[TAboneRecord::ISIM],
+                 QString("Ayşe Hanım"));
+    }
+
     // Nothing listens on the port: the message names the server.
     void serverNotReached() {
         const TDatabaseSite site = TDatabaseSite::Server("127.0.0.1", 1, "orvexa", "masa");

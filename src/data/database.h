@@ -32,6 +32,12 @@ QDateTime IslemTimestampFromText(const QString& text);
 // Table of the named statements kept in the database file.
 inline constexpr char kQueryCatalogue[] = "ORVEXA_QUERIES";
 
+// The stored queries that both engines take as they are.
+inline constexpr char kSpAboneEkleSql[] =
+    "INSERT INTO ABONE (ISIM, ADRES, TEL1, TEL2, SAYAC_NO, APARTMAN, KAT, DAIRE_NO, BAKIYE, "
+    "CARPAN) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+inline constexpr char kSqlAboneListeleSeriNoIleSql[] = "SELECT * FROM ABONE WHERE SAYAC_NO = ?";
+
 // The columns of ISLEMLER after ISLEM_ID, in spIslemEkle parameter order
 // (0..27), then BAKIYE and CARPAN.
 const QStringList& IslemlerColumns();

@@ -109,10 +109,8 @@ struct StoredQuery {
 // The stored queries as the server takes them. spIslemEkle takes a 29th
 // parameter and ignores it.
 const StoredQuery kStoredQueries[] = {
-    {"spAboneEkle",
-     "INSERT INTO ABONE (ISIM, ADRES, TEL1, TEL2, SAYAC_NO, APARTMAN, KAT, DAIRE_NO, BAKIYE, "
-     "CARPAN) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"},
-    {"sqlAboneListeleSeriNoIle", "SELECT * FROM ABONE WHERE SAYAC_NO = ?"},
+    {"spAboneEkle", kSpAboneEkleSql},
+    {"sqlAboneListeleSeriNoIle", kSqlAboneListeleSeriNoIleSql},
     {"spIslemEkle",
      "INSERT INTO ISLEMLER (ISIM, ADRES, TEL1, TEL2, SAYAC_NO, APARTMAN, KAT, DAIRE_NO, "
      "KONTOR, RKONTOR, TKONTOR, FATURA_NO, T0, T1, T2, T3, T4, TAHSILAT_YERI, COKLU_TARIFE, "

@@ -99,10 +99,8 @@ struct StoredQuery {
 };
 
 const StoredQuery kStoredQueries[] = {
-    {"spAboneEkle",
-     "INSERT INTO ABONE (ISIM, ADRES, TEL1, TEL2, SAYAC_NO, APARTMAN, KAT, DAIRE_NO, BAKIYE, "
-     "CARPAN) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"},
-    {"sqlAboneListeleSeriNoIle", "SELECT * FROM ABONE WHERE SAYAC_NO = ?"},
+    {"spAboneEkle", kSpAboneEkleSql},
+    {"sqlAboneListeleSeriNoIle", kSqlAboneListeleSeriNoIleSql},
     // The 29th parameter is taken and ignored.
     {"spIslemEkle",
      "INSERT INTO ISLEMLER (ISIM, ADRES, TEL1, TEL2, SAYAC_NO, APARTMAN, KAT, DAIRE_NO, "

@@ -253,19 +253,24 @@ int main(int argc, char** argv) {
         usage();
         return kUsage;
     }
+    // The first operator of a new site, asked for when not given.
+    const auto askOperator = [&] {
+        if (!haveName && !readLine("Operator name: ", false, &name)) {
+            err() << "orvexa-db: no operator name given.\n";
+            return false;
+        }
+        if (!havePassword && !readLine("Password: ", true, &password)) {
+            err() << "orvexa-db: no password given.\n";
+            return false;
+        }
+        return true;
+    };
     if (server && command != "backup") {
         const TDatabaseSite site =
             TDatabaseSite::Server(serverHost, serverPort, serverDatabase, serverUser);
         try {
             if (command == "init") {
-                if (!haveName && !readLine("Operator name: ", false, &name)) {
-                    err() << "orvexa-db: no operator name given.\n";
-                    return kUsage;
-                }
-                if (!havePassword && !readLine("Password: ", true, &password)) {
-                    err() << "orvexa-db: no password given.\n";
-                    return kUsage;
-                }
+                if (!askOperator()) return kUsage;
                 CreateDatabase(site, name.trimmed(), password);
                 out() << "Created the site " << site.describe() << " with the operator \""
                       << name.trimmed() << "\".\n";
@@ -312,14 +317,7 @@ int main(int argc, char** argv) {
 
     try {
         if (command == "init") {
-            if (!haveName && !readLine("Operator name: ", false, &name)) {
-                err() << "orvexa-db: no operator name given.\n";
-                return kUsage;
-            }
-            if (!havePassword && !readLine("Password: ", true, &password)) {
-                err() << "orvexa-db: no password given.\n";
-                return kUsage;
-            }
+            if (!askOperator()) return kUsage;
             CreateDatabase(path, name.trimmed(), password);
             out() << "Created " << QDir::toNativeSeparators(path) << " with the operator \""
                   << name.trimmed() << "\".\n";

@@ -35,29 +35,6 @@ QSqlDatabase rawConnection(const QString& name, const QString& path) {
     return db;
 }
 
-IslemRow sampleRow(int i) {
-    IslemRow r;
-    r.ISIM = QStringLiteral("Ayşe Yılmaz");
-    r.ADRES = QStringLiteral("Gül Sok. No: 3\nÇankaya / Ankara");
-    r.TEL1 = QStringLiteral("(0312) 555 12 34");
-    r.SAYAC_NO = QString::number(10482731 + i % 1000);
-    r.APARTMAN = QStringLiteral("A Blok");
-    r.KAT = QStringLiteral("2");
-    r.DAIRE_NO = QStringLiteral("5");
-    r.KONTOR = 100;
-    r.TKONTOR = 100;
-    r.FATURA_NO = QStringLiteral("001234");
-    r.T0 = r.T1 = 2.6;
-    r.TAHSILAT_YERI = QStringLiteral("0001");
-    r.DUSUK_ALARM = 10;
-    r.KART_SERINO = QStringLiteral("04A1B2C3D4");
-    r.YUKLENME_TS = QDateTime::currentDateTime();
-    r.SITE_ADI = QStringLiteral("Gül Sitesi");
-    r.OPERATOR = QStringLiteral("Demo");
-    r.KWH = 38.5;
-    return r;
-}
-
 void benchAppend(const QString& folder) {
     const int n = 300;
     const QString spPath = folder + "/append-sp.mdb", barePath = folder + "/append-bare.mdb";

@@ -25,20 +25,6 @@
 
 namespace {
 
-IslemRow sampleRow() {
-    IslemRow r;
-    r.ISIM = QStringLiteral("Ayşe Yılmaz");
-    r.ADRES = QStringLiteral("Gül Sok. No: 3\nÇankaya / Ankara");
-    r.SAYAC_NO = QStringLiteral("10482731");
-    r.KONTOR = r.TKONTOR = 100;
-    r.FATURA_NO = QStringLiteral("001234");
-    r.T0 = 2.6;
-    r.KART_SERINO = QStringLiteral("04A1B2C3D4");
-    r.YUKLENME_TS = QDateTime::currentDateTime();
-    r.OPERATOR = QStringLiteral("Demo");
-    return r;
-}
-
 void dropDatabase(const TDatabaseSite& server, const QString& name) {
     TDatabaseSite admin = server;
     admin.name = QStringLiteral("postgres");
@@ -54,8 +40,8 @@ void dropDatabase(const TDatabaseSite& server, const QString& name) {
 double appendMedian(const TDatabaseSite& site) {
     TDM dm(nullptr, site);
     std::vector<double> t;
-    for (int i = 0; i < 5; ++i) dm.AppendIslem(sampleRow());  // warm
-    for (int i = 0; i < 101; ++i) t.push_back(timeMs([&] { dm.AppendIslem(sampleRow()); }));
+    for (int i = 0; i < 5; ++i) dm.AppendIslem(sampleRow(i));  // warm
+    for (int i = 0; i < 101; ++i) t.push_back(timeMs([&] { dm.AppendIslem(sampleRow(i)); }));
     return median(t);
 }
 

@@ -27,13 +27,8 @@ class TestTwoDesks : public QObject {
 
   private slots:
     void loadAtTheSameTime() {
+        ORVEXA_REQUIRE_PG_SERVER(server);
         QString why;
-        const std::optional<PgTestServer> server = PgTestServerFromEnv(&why);
-        if (!server) {
-            QVERIFY2(why.isEmpty(), qPrintable(why));
-            QSKIP("no PostgreSQL server: run the tests with ctest");
-        }
-        qputenv("PGPASSFILE", QFile::encodeName(server->passFile));
         const int loads = qEnvironmentVariableIsSet("ORVEXA_TWO_DESKS_LOADS")
                               ? qMax(1, qEnvironmentVariableIntValue("ORVEXA_TWO_DESKS_LOADS"))
                               : 25;

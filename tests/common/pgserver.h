@@ -172,3 +172,18 @@ class ScopedTestDatabase {
     QString error_;
     bool created_ = false;
 };
+
+// In a test function: `var` becomes the tests' server, with PGPASSFILE set to
+// its password file; the test is skipped when run outside CTest, and fails
+// when CTest's server is there but broken.
+#define ORVEXA_REQUIRE_PG_SERVER(var)                                \
+    std::optional<PgTestServer> var;                                 \
+    do {                                                             \
+        QString pgWhy_;                                              \
+        var = PgTestServerFromEnv(&pgWhy_);                          \
+        if (!var) {                                                  \
+            QVERIFY2(pgWhy_.isEmpty(), qPrintable(pgWhy_));          \
+            QSKIP("no PostgreSQL server: run the tests with ctest"); \
+        }                                                            \
+        qputenv("PGPASSFILE", QFile::encodeName(var->passFile));     \
+    } while (false)

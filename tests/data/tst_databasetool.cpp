@@ -228,13 +228,8 @@ void TestDatabaseTool::badArguments() {
 // init and demo on the tests' PostgreSQL server: the database made, the site
 // refused a second time, the password from the password file only.
 void TestDatabaseTool::siteOnAServer() {
+    ORVEXA_REQUIRE_PG_SERVER(server);
     QString why;
-    const std::optional<PgTestServer> server = PgTestServerFromEnv(&why);
-    if (!server) {
-        QVERIFY2(why.isEmpty(), qPrintable(why));
-        QSKIP("no PostgreSQL server: run the tests with ctest");
-    }
-    qputenv("PGPASSFILE", QFile::encodeName(server->passFile));
     const QString name = UniqueTestDatabaseName();
     const QStringList target = {"--server",   QString("%1:%2").arg(server->host).arg(server->port),
                                 "--database", name,

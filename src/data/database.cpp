@@ -15,6 +15,7 @@
 #include "databasemigrations.h"
 #include "databasepostgres.h"
 #include "programpath.h"
+#include "sqldialect.h"
 
 QString DatabasePath() {
     return ProgramSiblingPath(QStringLiteral(".mdb"));
@@ -386,8 +387,7 @@ TDbTransaction::TDbTransaction(QSqlDatabase db, const QString& what)
     : db_(std::move(db)), what_(what) {
     WaitEnd waitEnd;
     QSqlQuery q(db_);
-    // The file's lock is taken at once; the server locks rows as they are written.
-    if (!q.exec(IsPostgres(db_) ? QStringLiteral("BEGIN") : QStringLiteral("BEGIN IMMEDIATE"))) {
+    if (!q.exec(DialectOf(db_).beginWrite())) {
         const QSqlError err = q.lastError();
         const DatabaseError::Kind kind = DatabaseError::kindOf(err);
         throw DatabaseError(
@@ -612,4 +612,8 @@ QVariantList IslemRow::spIslemEkleParameters() const {
                                 : QVariant(QMetaType::fromType<QString>()))
       << SITE_ADI << int(PESIN_ODEME) << OPERATOR << KWH << QVariant(QMetaType::fromType<double>());
     return p;
+}
+
+const SqlDialect& DialectOf(const QSqlDatabase& db) {
+    return IsPostgres(db) ? PostgresDialect() : SqliteDialect();
 }

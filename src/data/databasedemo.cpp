@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "database.h"
-#include "databasepostgres.h"
 #include "databaseschema.h"
 #include "databaseusers.h"
+#include "sqldialect.h"
 
 namespace {
 
@@ -132,10 +132,10 @@ void FillDemo(const TDatabaseSite& site, const QDateTime& now) {
         }
         // The server folds the names itself.
         QSqlQuery fold(db);
-        if (!IsPostgres(db))
-            check(fold.exec(QStringLiteral("UPDATE ISLEMLER SET ISIM_ARAMA = %1")
-                                .arg(QLatin1String(kIsimAramaSql))),
-                  QStringLiteral("Filling the demo site failed"), fold.lastError());
+        const QString foldSql = DialectOf(db).foldNamesSql(QStringLiteral("1 = 1"));
+        if (!foldSql.isEmpty())
+            check(fold.exec(foldSql), QStringLiteral("Filling the demo site failed"),
+                  fold.lastError());
         check(db.commit(), QStringLiteral("Filling the demo site failed"), db.lastError());
     } catch (...) {
         db.rollback();

@@ -7,6 +7,7 @@
 
 #include "database.h"
 #include "databasemigrations.h"
+#include "sqldialect.h"
 
 namespace {
 
@@ -75,7 +76,7 @@ QStringList schema() {
         "CREATE INDEX ISLEMLER_ISIM_TOPLAM ON ISLEMLER "
         "(ISIM, ISLEM_ID, YUKLENME_TS, PESIN_ODEME, KONTOR, RKONTOR, TKONTOR)",
         // A name prefix is a range of the database's own (code point) order.
-    "CREATE INDEX ISLEMLER_ISIM_ARAMA ON ISLEMLER "
+        "CREATE INDEX ISLEMLER_ISIM_ARAMA ON ISLEMLER "
         "(ISIM_ARAMA, YUKLENME_TS, PESIN_ODEME, KONTOR, RKONTOR, TKONTOR)",
         R"(CREATE TABLE KULLANICILAR (
         ISIM VARCHAR(25) NOT NULL PRIMARY KEY
@@ -176,6 +177,25 @@ class Session {
     QString name_;
 };
 
+class ServerDialect final : public SqlDialect {
+  public:
+    // The server locks rows as they are written.
+    QString beginWrite() const override { return QStringLiteral("BEGIN"); }
+    QString lastIdSql(const char* table, const char* column) const override {
+        return QStringLiteral("SELECT currval(pg_get_serial_sequence('%1', '%2'))")
+            .arg(QString::fromLatin1(table).toLower(), QString::fromLatin1(column).toLower());
+    }
+    // ISIM_ARAMA is a generated column.
+    QString foldNamesSql(const QString&) const override { return {}; }
+    // The server sorts nulls above every value.
+    QString nullsBelow(bool descending) const override {
+        return descending ? QStringLiteral(" NULLS LAST") : QStringLiteral(" NULLS FIRST");
+    }
+    // The server plans its own join.
+    QString orderJoin() const override { return QStringLiteral("JOIN"); }
+    QString keyOnlyTable() const override { return {}; }
+};
+
 }  // namespace
 
 bool IsPostgres(const QSqlDatabase& db) {
@@ -225,9 +245,9 @@ int ReadPostgresSchemaVersion(QSqlDatabase& db, const QString& what) {
     return q.value(0).toInt();
 }
 
-QString PostgresLastIdSql(const char* table, const char* column) {
-    return QStringLiteral("SELECT currval(pg_get_serial_sequence('%1', '%2'))")
-        .arg(QString::fromLatin1(table).toLower(), QString::fromLatin1(column).toLower());
+const SqlDialect& PostgresDialect() {
+    static const ServerDialect dialect;
+    return dialect;
 }
 
 void PreparePostgresSite(const TDatabaseSite& site) {

@@ -35,6 +35,3 @@ void CreatePostgresSchema(QSqlDatabase& db, const QString& firstOperatorName,
 // The schema version of a site on the server; 0 when it has none.
 int ReadPostgresSchemaVersion(QSqlDatabase& db, const QString& where);
 
-// The number the last row inserted into TABLE took in its identity COLUMN,
-// in this session.
-QString PostgresLastIdSql(const char* table, const char* column);

@@ -12,6 +12,7 @@
 #include "databasepostgres.h"
 #include "databaseusers.h"
 #include "password.h"
+#include "sqldialect.h"
 
 namespace {
 
@@ -119,7 +120,31 @@ void exec(QSqlDatabase& db, const QString& sql) {
             q.lastError());
 }
 
+class FileDialect final : public SqlDialect {
+  public:
+    // The file's write lock is taken at once, so a busy file is found
+    // before anything is done.
+    QString beginWrite() const override { return QStringLiteral("BEGIN IMMEDIATE"); }
+    QString lastIdSql(const char*, const char*) const override {
+        return QStringLiteral("SELECT last_insert_rowid()");
+    }
+    QString foldNamesSql(const QString& where) const override {
+        return QStringLiteral("UPDATE ISLEMLER SET ISIM_ARAMA = %1 WHERE %2")
+            .arg(QLatin1String(kIsimAramaSql), where);
+    }
+    // The file's own order puts nulls first going up and last going down.
+    QString nullsBelow(bool) const override { return {}; }
+    // The planner keeps the left table of a CROSS JOIN outside.
+    QString orderJoin() const override { return QStringLiteral("CROSS JOIN"); }
+    QString keyOnlyTable() const override { return QStringLiteral(" WITHOUT ROWID"); }
+};
+
 }  // namespace
+
+const SqlDialect& SqliteDialect() {
+    static const FileDialect dialect;
+    return dialect;
+}
 
 void CreateDatabase(const TDatabaseSite& site, const QString& firstOperatorName,
                     const QString& firstOperatorPassword) {

@@ -7,7 +7,7 @@
 #include <map>
 #include <optional>
 
-#include "databasepostgres.h"
+#include "sqldialect.h"
 
 const QStringList& IslemlerListColumns() {
     static const QStringList columns = QStringList{QStringLiteral("ISLEM_ID")} + IslemlerColumns();
@@ -243,13 +243,8 @@ struct TIslemlerList::Private {
 
     void dropState();
     Cond baseCond() const { return filterCond(filter); }
-    // On a server: where the nulls of an order go, so that they sort as in
-    // the file (below every value). The file's own order needs nothing.
-    bool pg() { return IsPostgres(db()); }
-    QString nulls(bool descending) {
-        if (!pg()) return {};
-        return descending ? QStringLiteral(" NULLS LAST") : QStringLiteral(" NULLS FIRST");
-    }
+    const SqlDialect& sql() { return DialectOf(db()); }
+    QString nulls(bool descending) { return sql().nullsBelow(descending); }
     // The flat list's pager, made on first use.
     Pager& flatPager();
     std::shared_ptr<Pager> groupPager(const QVariantList& keys);
@@ -334,13 +329,10 @@ class TIslemlerList::Private::Pager {
         for (int g : groupColumns_)
             groups += QStringLiteral(", ") + groupExpr(g, QStringLiteral("i."));
         QSqlQuery q = d_.run(
-            // The file's CROSS JOIN keeps the row set first; a server plans
-            // its own join.
             QStringLiteral("SELECT %1%2 FROM ISLEM_SIRA s %3 ISLEMLER i "
                            "ON i.ISLEM_ID = s.ID WHERE s.SET_ID = ? AND s.POS >= ? AND s.POS < ? "
                            "ORDER BY s.POS")
-                .arg(selectList(QStringLiteral("i.")), groups,
-                     d_.pg() ? QStringLiteral("JOIN") : QStringLiteral("CROSS JOIN")),
+                .arg(selectList(QStringLiteral("i.")), groups, d_.sql().orderJoin()),
             {setId_, first, first + n});
         QList<TIslemRecord> out;
         while (q.next()) {
@@ -550,7 +542,7 @@ class TIslemlerList::Private::Pager {
             d_.run(QStringLiteral("CREATE TEMP TABLE IF NOT EXISTS ISLEM_SIRA (SET_ID INTEGER NOT "
                                   "NULL, POS INTEGER NOT NULL, ID INTEGER NOT NULL, PRIMARY KEY "
                                   "(SET_ID, POS))%1")
-                       .arg(d_.pg() ? QString() : QStringLiteral(" WITHOUT ROWID")),
+                       .arg(d_.sql().keyOnlyTable()),
                    {});
             d_.tempTable = true;
         }
@@ -662,6 +654,8 @@ void TIslemlerList::open() {
     // Rows written by other programs lack the folded name; give it to them
     // (found through the index). Best effort: when the file is busy they are
     // found by name after a later opening.
+    const QString fold = d->sql().foldNamesSql(QStringLiteral("ISIM_ARAMA IS NULL"));
+    if (fold.isEmpty()) return;
     try {
         QSqlQuery q =
             d->run(QStringLiteral("SELECT 1 FROM ISLEMLER WHERE ISIM_ARAMA IS NULL LIMIT 1"), {});
@@ -669,9 +663,7 @@ void TIslemlerList::open() {
             q.finish();
             QSqlDatabase db = d->db();
             TDbTransaction t(db, QStringLiteral("Completing the names to search"));
-            d->run(QStringLiteral("UPDATE ISLEMLER SET ISIM_ARAMA = %1 WHERE ISIM_ARAMA IS NULL")
-                       .arg(QLatin1String(kIsimAramaSql)),
-                   {});
+            d->run(fold, {});
             t.commit();
         }
     } catch (const DatabaseError&) {

@@ -3,9 +3,9 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
-#include "databasepostgres.h"
 #include "localclock.h"
 #include "qtserialport.h"
+#include "sqldialect.h"
 
 // "adoCon" for the run's data module; another one alive at the same time
 // (tests) gets a connection of its own.
@@ -88,24 +88,19 @@ int TDM::runIslemEkle(const IslemRow& row, const QString& what) {
     if (spIslemEkle.execSQL() != 1)
         throw DatabaseError(QStringLiteral("%1 failed: spIslemEkle stored no row.").arg(what));
     QSqlDatabase db = adoCon.database();
+    const SqlDialect& sql = DialectOf(db);
     QSqlQuery q(db);
-    // The folded name, in the caller's transaction: no row is ever without it.
-    // The server computes it itself.
-    if (!IsPostgres(db) &&
-        (!q.exec(QStringLiteral("UPDATE ISLEMLER SET ISIM_ARAMA = %1 WHERE ISLEM_ID = "
-                                "last_insert_rowid()")
-                     .arg(QLatin1String(kIsimAramaSql))) ||
-         q.numRowsAffected() != 1))
-        throw DatabaseError(QStringLiteral("%1 failed: %2").arg(what, q.lastError().text()),
-                            q.lastError());
     // The number of the row just stored, whatever another desk stores meanwhile.
-    if (!q.exec(IsPostgres(db) ? PostgresLastIdSql("ISLEMLER", "ISLEM_ID")
-                               : QStringLiteral("SELECT last_insert_rowid()")) ||
-        !q.next())
+    if (!q.exec(sql.lastIdSql("ISLEMLER", "ISLEM_ID")) || !q.next())
         throw DatabaseError(QStringLiteral("%1 failed: %2").arg(what, q.lastError().text()),
                             q.lastError());
     const int islemId = q.value(0).toInt();
     q.finish();
+    // The folded name, in the caller's transaction: no row is ever without it.
+    const QString fold = sql.foldNamesSql(QStringLiteral("ISLEM_ID = %1").arg(islemId));
+    if (!fold.isEmpty() && (!q.exec(fold) || q.numRowsAffected() != 1))
+        throw DatabaseError(QStringLiteral("%1 failed: %2").arg(what, q.lastError().text()),
+                            q.lastError());
     if (recordedHook_) recordedHook_(islemId);
     return islemId;
 }
@@ -206,14 +201,11 @@ qint64 TDM::BeginPending(const TPendingIslem& p) {
                                           QStringList(pendingColumns().size(), QStringLiteral("?"))
                                               .join(QStringLiteral(", "))),
                                  values, what);
-    qint64 id = q.lastInsertId().toLongLong();
-    if (IsPostgres(db)) {
-        QSqlQuery last(db);
-        if (!last.exec(PostgresLastIdSql("ISLEM_BEKLEYEN", "BEKLEYEN_ID")) || !last.next())
-            throw DatabaseError(QStringLiteral("%1 failed: %2").arg(what, last.lastError().text()),
-                                last.lastError());
-        id = last.value(0).toLongLong();
-    }
+    QSqlQuery last(db);
+    if (!last.exec(DialectOf(db).lastIdSql("ISLEM_BEKLEYEN", "BEKLEYEN_ID")) || !last.next())
+        throw DatabaseError(QStringLiteral("%1 failed: %2").arg(what, last.lastError().text()),
+                            last.lastError());
+    const qint64 id = last.value(0).toLongLong();
     t.commit();
     return id;
 }

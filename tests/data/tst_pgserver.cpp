@@ -139,7 +139,9 @@ void TestPgServer::passwordOnlyInPassFile() {
             const QString path = it.next();
             if (path == server_.passFile) continue;
             QFile f(path);
-            QVERIFY2(f.open(QIODevice::ReadOnly), qPrintable(path));
+            // Other tests drop their databases meanwhile.
+            if (!f.open(QIODevice::ReadOnly) && !f.exists()) continue;
+            QVERIFY2(f.isOpen(), qPrintable(path));
             QVERIFY2(!f.readAll().contains(secret), qPrintable(path));
             ++files;
         }

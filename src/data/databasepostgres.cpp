@@ -193,6 +193,8 @@ class ServerDialect final : public SqlDialect {
     }
     // The server plans its own join.
     QString orderJoin() const override { return QStringLiteral("JOIN"); }
+    // The planner weighs the indexes itself.
+    QString unindexed(const char* column) const override { return QLatin1String(column); }
     QString keyOnlyTable() const override { return {}; }
 };
 

@@ -136,6 +136,9 @@ class FileDialect final : public SqlDialect {
     QString nullsBelow(bool) const override { return {}; }
     // The planner keeps the left table of a CROSS JOIN outside.
     QString orderJoin() const override { return QStringLiteral("CROSS JOIN"); }
+    QString unindexed(const char* column) const override {
+        return QLatin1Char('+') + QLatin1String(column);
+    }
     QString keyOnlyTable() const override { return QStringLiteral(" WITHOUT ROWID"); }
 };
 

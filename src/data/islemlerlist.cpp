@@ -596,7 +596,7 @@ TIslemlerList::Private::Pager& TIslemlerList::Private::flatPager() {
             // A period in ISLEM_ID order. Operations are numbered in time
             // order, so a long period is mostly the numbers between its first
             // and last: walk the primary key there, the period checked on each
-            // row ("+" keeps the time index out of it). The footer comes
+            // row (the time index kept out of it). The footer comes
             // from the same reading of the period.
             const Cond c = baseCond();
             QSqlQuery q =
@@ -611,7 +611,8 @@ TIslemlerList::Private::Pager& TIslemlerList::Private::flatPager() {
             const qint64 lo = q.value(4).toLongLong(), hi = q.value(5).toLongLong();
             q.finish();
             if (count >= kWalkedPeriodRows && count * 2 >= hi - lo + 1) {
-                Cond walked{QStringLiteral("+YUKLENME_TS >= ? AND +YUKLENME_TS < ?"),
+                const QString ts = sql().unindexed("YUKLENME_TS");
+                Cond walked{QStringLiteral("%1 >= ? AND %1 < ?").arg(ts),
                             {c.values[0], c.values[1]}};
                 flat = std::make_unique<Pager>(*this, walked, true, QList<int>{}, count,
                                                std::pair{lo, hi});

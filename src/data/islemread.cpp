@@ -26,9 +26,10 @@ std::optional<TStoredIslem> ReadIslem(TDbConnection& con, int islemId) {
     q.prepare(QStringLiteral("SELECT * FROM ISLEMLER WHERE ISLEM_ID = ?"));
     q.addBindValue(islemId);
     if (!q.exec())
-        throw DatabaseError(
-            QStringLiteral("Operation %1 cannot be read: %2").arg(islemId).arg(q.lastError().text()),
-            q.lastError());
+        throw DatabaseError(QStringLiteral("Operation %1 cannot be read: %2")
+                                .arg(islemId)
+                                .arg(q.lastError().text()),
+                            q.lastError());
     if (!q.next()) return std::nullopt;
     auto v = [&q](const char* name) { return q.value(QLatin1String(name)); };
     TStoredIslem s;

@@ -80,8 +80,8 @@ QString FormatReceiptText(const QString& format, const QStringList& args) {
 }
 }  // namespace
 
-void FillReceiptFromRow(MakbuzData& m, const IslemRow& row, bool refund, qint64 carpan,
-                        int islemId, const TReceiptTexts& texts) {
+void FillReceiptFromRow(MakbuzData& m, const IslemRow& row, bool refund, qint64 carpan, int islemId,
+                        const TReceiptTexts& texts) {
     m = MakbuzData{};
     m.SITE_ISMI = row.SITE_ADI;
     m.UnitePrice = ShortPrice(row.T0);
@@ -102,17 +102,15 @@ void FillReceiptFromRow(MakbuzData& m, const IslemRow& row, bool refund, qint64 
         const QString kwh = KwhText(KwhFor(returned, carpan, row.T0));
         m.KWH = kwh.isEmpty() ? QStringLiteral("0 kWh") : kwh;
         m.YUKLENME_TARIHI = DateTimeText(row.YUKLENME_TS, false);
-        m.TAHSIL_EDILEN_PARA =
-            FormatReceiptText(texts.returned, {m.YUKLENME_TARIHI, m.KWH,
-                                               QString::number(returned), Sayi2Str(returned)});
+        m.TAHSIL_EDILEN_PARA = FormatReceiptText(
+            texts.returned,
+            {m.YUKLENME_TARIHI, m.KWH, QString::number(returned), Sayi2Str(returned)});
     } else {
         const qint64 paid = row.TKONTOR;
         m.KONTOR = QString::number(row.KONTOR);
         m.KWH = KwhText(KwhFor(paid, carpan, row.T0));
         m.YUKLENME_TARIHI = DateTimeText(row.YUKLENME_TS, true);
-        m.TAHSIL_EDILEN_PARA =
-            FormatReceiptText(texts.collected,
-                              {m.YUKLENME_TARIHI, m.KWH, QString::number(paid), Sayi2Str(paid)});
+        m.TAHSIL_EDILEN_PARA = FormatReceiptText(
+            texts.collected, {m.YUKLENME_TARIHI, m.KWH, QString::number(paid), Sayi2Str(paid)});
     }
 }
-

@@ -21,8 +21,7 @@ void SetReceiptPrinter(ReceiptPrinter* p) {
 }
 
 TReceiptResult PrintReceipt(const TReceiptDocument& doc) {
-    if (!doc.isPrepared())
-        return {false, QStringLiteral("There is no prepared receipt to print.")};
+    if (!doc.isPrepared()) return {false, QStringLiteral("There is no prepared receipt to print.")};
     QString error;
     if (!receiptPrinter().printPages(doc.PreparedPage(), 2, &error)) return {false, error};
     return {true, {}};

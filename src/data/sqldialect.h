@@ -24,6 +24,8 @@ class SqlDialect {
     // Joins a stored order to the rows it lists, keeping the order's rows
     // the outer loop where the planner would not.
     virtual QString orderJoin() const = 0;
+    // A column in a condition that no index of it may serve.
+    virtual QString unindexed(const char* column) const = 0;
     // Ends CREATE TABLE of a table whose rows are found by their key alone.
     virtual QString keyOnlyTable() const = 0;
 };

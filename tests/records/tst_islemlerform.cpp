@@ -30,6 +30,7 @@
 #include "receiptprinter.h"
 #include "scriptedprompts.h"
 #include "tdm.h"
+#include "testsite.h"
 
 namespace {
 
@@ -123,13 +124,20 @@ class IslemlerFormTest : public QObject {
     Installed<AnsweringDialogs> dialogs{SetFileDialogs};
     Installed<CapturingPreview> preview{SetPrintPreview};
     ScopeExit clock{[] { SetLocalClock({}); }};
-    QString templ;
+    TestSite site{dir.filePath("orvexa.mdb")};
 
-    QString dbPath() const { return dir.filePath("orvexa.mdb"); }
+    TDatabaseSite dbSite() const { return site.site(); }
 
     // Rows put straight into ISLEMLER, as another program would.
-    static void insertRows(const QString& path, const QList<QVariantList>& rows) {
-        TDbConnection con("raw", path);
+    // A time as another program writes it into the file; the server holds
+    // only the program's own form.
+    QString stamp(const QString& time) const {
+        if (!site.onServer()) return time;
+        return QDateTime::fromString(time, "yyyy-MM-dd HH:mm:ss")
+            .toString("yyyy-MM-ddTHH:mm:ss.zzz");
+    }
+    void insertRows(const TDatabaseSite& at, const QList<QVariantList>& rows) {
+        TDbConnection con("raw", at);
         QSqlDatabase db = con.database();
         db.transaction();
         QSqlQuery q(db);
@@ -138,13 +146,14 @@ class IslemlerFormTest : public QObject {
             "PESIN_ODEME, SAYAC_NO, ADRES, KWH, T0, OPERATOR) VALUES (?, ?, ?, ?, ?, ?, "
             "?, ?, ?, 2.61, 'Op')");
         for (const QVariantList& r : rows) {
-            for (int i = 0; i < r.size(); ++i) q.bindValue(i, r[i]);
+            for (int i = 0; i < r.size(); ++i)
+                q.bindValue(i, i == 1 ? QVariant(stamp(r[i].toString())) : r[i]);
             QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
         }
         QVERIFY(db.commit());
     }
     QList<QVariant> column(const QString& sql, const QVariantList& binds = {}) {
-        TDbConnection con("check", dbPath());
+        TDbConnection con("check", dbSite());
         QList<QVariant> values;
         QSqlQuery q(con.database());
         q.prepare(sql);
@@ -169,13 +178,13 @@ class IslemlerFormTest : public QObject {
     void initTestCase() {
         QVERIFY(dir.isValid());
         SetProgramFilePath(dir.filePath("orvexa"));
-        templ = dir.filePath("template.mdb");
-        CreateDatabase(templ, "Op", "1");
+        ORVEXA_SET_UP_TEST_SITE(site);
+        site.createTemplate("Op", "1");
         // ISLEM_ID 1..8. The period boundaries of 10 March 2026, names in
         // both cases and with Turkish letters, a refund, payments of both
         // kinds and a two-line address.
         insertRows(
-            templ,
+            site.templateSite(),
             {
                 {tr8("Ayşe Yılmaz"), "2026-03-09 23:59:59", 100, 0, 100, 1, "10482731",
                  tr8("A Blok\nAnkara"), 38.5},
@@ -193,8 +202,8 @@ class IslemlerFormTest : public QObject {
     }
     void cleanupTestCase() { SetProgramFilePath(QString()); }
     void init() {
-        RemoveDatabaseFiles(dbPath());
-        QVERIFY(QFile::copy(templ, dbPath()));
+        QString why;
+        QVERIFY2(site.renew(&why), qPrintable(why));
         shown->shown.clear();
         dialogs->asked.clear();
         dialogs->answer.clear();
@@ -219,7 +228,7 @@ class IslemlerFormTest : public QObject {
         QFETCH(int, language);
         QFETCH(QStringList, texts);
         MainLanguage lang(language);
-        TDM dm(nullptr, dbPath());
+        TDM dm(nullptr, dbSite());
         TIslemlerForm f(dm);
         QCOMPARE(f.windowTitle(), texts[0]);
         QCOMPARE(f.cxLabel3->text(), texts[1]);
@@ -295,7 +304,7 @@ class IslemlerFormTest : public QObject {
         QFETCH(QString, to);
         QFETCH(QString, name);
         QFETCH(QList<int>, ids);
-        TDM dm(nullptr, dbPath());
+        TDM dm(nullptr, dbSite());
         TIslemlerForm f(dm);
         f.show();
         QVERIFY(QTest::qWaitForWindowExposed(&f));
@@ -352,7 +361,7 @@ class IslemlerFormTest : public QObject {
         QFETCH(QString, from);
         QFETCH(QString, to);
         QFETCH(QString, message);
-        TDM dm(nullptr, dbPath());
+        TDM dm(nullptr, dbSite());
         TIslemlerForm f(dm);
         f.cxDateEdit1->edit()->setText(from);
         f.cxDateEdit2->edit()->setText(to);
@@ -388,7 +397,7 @@ class IslemlerFormTest : public QObject {
         QFETCH(QDate, from);
         QFETCH(QDate, to);
         SetLocalClock([today] { return QDateTime(today, QTime(23, 59, 59)); });
-        TDM dm(nullptr, dbPath());
+        TDM dm(nullptr, dbSite());
         TIslemlerForm f(dm);
         f.cxDateEdit1->clear();
         QPushButton* buttons[] = {f.cxButton3, f.cxButton4, f.cxButton5};
@@ -400,7 +409,7 @@ class IslemlerFormTest : public QObject {
 
     // The date field's menu: clear, now and today.
     void dateMenu() {
-        TDM dm(nullptr, dbPath());
+        TDM dm(nullptr, dbSite());
         TIslemlerForm f(dm);
         f.cxDateEdit1->clearAction()->trigger();
         QVERIFY(f.cxDateEdit1->isEmpty());
@@ -415,7 +424,7 @@ class IslemlerFormTest : public QObject {
 
     // Only the name's keys reach the field, typed or pasted.
     void nameKeys() {
-        TDM dm(nullptr, dbPath());
+        TDM dm(nullptr, dbSite());
         TIslemlerForm f(dm);
         QTest::keyClicks(f.IsimBulEdit, "Al%i_'; 2.x");
         QCOMPARE(f.IsimBulEdit->text(), QString("Ali 2.x"));
@@ -426,7 +435,7 @@ class IslemlerFormTest : public QObject {
 
     // A click on a caption sorts by it, a second one the other way.
     void sorting() {
-        TDM dm(nullptr, dbPath());
+        TDM dm(nullptr, dbSite());
         TIslemlerForm f(dm);
         f.resize(1600, 600);
         f.show();
@@ -447,7 +456,7 @@ class IslemlerFormTest : public QObject {
     // header's menu runs: the tree's groups with their counts and sums, the
     // group line's buttons, and back to the table.
     void grouping() {
-        TDM dm(nullptr, dbPath());
+        TDM dm(nullptr, dbSite());
         TIslemlerForm f(dm);
         f.resize(1400, 600);
         f.show();
@@ -470,7 +479,8 @@ class IslemlerFormTest : public QObject {
         QCOMPARE(m.index(0, 0).data().toString(), tr8("Kredi Kartı (4)"));
         QCOMPARE(m.index(1, 0).data().toString(), tr8("Peşin (4)"));
         const QVariantList card =
-            column("SELECT sum(TKONTOR) FROM ISLEMLER WHERE ifnull(PESIN_ODEME, 0) = 0");
+            column("SELECT sum(TKONTOR) FROM ISLEMLER WHERE COALESCE(PESIN_ODEME, 0) = 0");
+        QCOMPARE(card.size(), 1);
         QCOMPARE(m.index(0, TIslemCol::TKONTOR).data().toString(), card[0].toString());
         QCOMPARE(m.rowCount(m.index(1, 0)), 4);
 
@@ -491,7 +501,7 @@ class IslemlerFormTest : public QObject {
 
     // Several cells copied as lines of tab-separated texts.
     void copying() {
-        TDM dm(nullptr, dbPath());
+        TDM dm(nullptr, dbSite());
         TIslemlerForm f(dm);
         f.show();
         QVERIFY(QTest::qWaitForWindowExposed(&f));
@@ -509,7 +519,7 @@ class IslemlerFormTest : public QObject {
     // "Rapor": the rows shown, in their order, in the preview, from which it
     // prints and saves a PDF; nothing at all without rows.
     void report() {
-        TDM dm(nullptr, dbPath());
+        TDM dm(nullptr, dbSite());
         TIslemlerForm f(dm);
         f.IsimBulEdit->setText("zzz");
         f.cxDateEdit1->clear();
@@ -552,7 +562,7 @@ class IslemlerFormTest : public QObject {
     // that name replaced.
     void exportToExcel() {
         MainLanguage lang(2);
-        TDM dm(nullptr, dbPath());
+        TDM dm(nullptr, dbSite());
         TIslemlerForm f(dm);
         f.IsimBulEdit->setText("al");
         f.cxDateEdit1->clear();
@@ -598,7 +608,7 @@ class IslemlerFormTest : public QObject {
     // An export that cannot be written says why and leaves no file; the
     // cancelled dialog does nothing.
     void exportFailures() {
-        TDM dm(nullptr, dbPath());
+        TDM dm(nullptr, dbSite());
         TIslemlerForm f(dm);
         QTest::mouseClick(f.cxButton6, Qt::LeftButton);  // cancelled
         QVERIFY(shown->shown.isEmpty());
@@ -638,21 +648,23 @@ class IslemlerFormTest : public QObject {
         QFETCH(int, rows);
         QFETCH(int, sheets);
         {
-            TDbConnection con("many", dbPath());
+            TDbConnection con("many", dbSite());
             QSqlQuery q(con.database());
             QVERIFY2(q.exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
                             "WHERE i < 65537) INSERT INTO ISLEMLER (ISIM, ADRES, KONTOR, "
                             "TKONTOR, PESIN_ODEME, YUKLENME_TS) SELECT 'Öztürk Şule ' || i, "
                             "'Çarşı ' || i, i % 500, i % 500, i % 2, CASE WHEN i <= 65535 THEN "
-                            "'2026-05-01 10:00:00' WHEN i = 65536 THEN '2026-05-02 10:00:00' "
-                            "ELSE '2026-05-03 10:00:00' END FROM n"),
+                            "'" +
+                            stamp("2026-05-01 10:00:00") + "' WHEN i = 65536 THEN '" +
+                            stamp("2026-05-02 10:00:00") + "' ELSE '" +
+                            stamp("2026-05-03 10:00:00") + "' END FROM n"),
                      qPrintable(q.lastError().text()));
             QVERIFY(q.exec(QString("UPDATE ISLEMLER SET ADRES = '%1' WHERE ISLEM_ID = "
                                    "(SELECT max(ISLEM_ID) FROM ISLEMLER WHERE YUKLENME_TS < ?)")
                                .arg(QString(40000, QChar(0x15F)))
                                .replace("?", QString("'2026-05-0%1'").arg(days + 1))));
         }
-        TDM dm(nullptr, dbPath());
+        TDM dm(nullptr, dbSite());
         TIslemlerForm f(dm);
         f.cxDateEdit1->setDate(QDate(2026, 5, 1));
         f.cxDateEdit2->setDate(QDate(2026, 5, 1 + days));
@@ -677,7 +689,7 @@ class IslemlerFormTest : public QObject {
 
     // A disk that fills during the export leaves no file and says why.
     void exportDiskFull() {
-        TDM dm(nullptr, dbPath());
+        TDM dm(nullptr, dbSite());
         dm.dsIslemlerList.open();
         const QString path = dir.filePath("full.xls");
         const TIslemlerExportResult r = ExportIslemler(
@@ -695,7 +707,7 @@ class IslemlerFormTest : public QObject {
     // A disk that fills while the window exports over an earlier export: the
     // clerk is told, the earlier file stays whole, no part-file is left.
     void exportDiskFullThroughTheWindow() {
-        TDM dm(nullptr, dbPath());
+        TDM dm(nullptr, dbSite());
         TIslemlerForm f(dm);
         QTest::mouseClick(f.cxButton1, Qt::LeftButton);
         QVERIFY(f.IslemlerModel.rowCount() > 0);
@@ -731,7 +743,7 @@ class IslemlerFormTest : public QObject {
     // and two printed copies; a group row has none.
     void receiptAgain() {
         Installed<CapturingReceiptPrinter> printer{SetReceiptPrinter};
-        TDM dm(nullptr, dbPath());
+        TDM dm(nullptr, dbSite());
         TIslemlerForm f(dm);
         QVERIFY(!f.cxButton7->isEnabled());
         f.cxGrid1->setCurrentIndex(f.IslemlerModel.index(2, TIslemCol::ISIM));

@@ -31,7 +31,8 @@ DatabaseError::Kind DatabaseError::kindOfPostgresState(const QString& state) {
     if (state.size() != 5) return Kind::Other;
     const QStringView cls = QStringView(state).left(2);
     // A value refused: too long, out of range, or against a constraint.
-    if (cls == u"22" || cls == u"23") return Kind::Refused;
+    // A site's own check raising an exception (P0001) refuses them too.
+    if (cls == u"22" || cls == u"23" || state == u"P0001") return Kind::Refused;
     if (cls == u"08" || cls == u"28" || cls == u"3D" || cls == u"57")
         return Kind::Server;  // connection, authorisation, no such database, shut down
     if (state == u"40001" || state == u"40P01" || state == u"55P03") return Kind::Busy;

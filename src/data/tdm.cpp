@@ -58,7 +58,11 @@ bool TDM::dbAboneEkle(const QString& ISIM, const QString& ADRES, const QString& 
     spAboneEkle.addParameter(dCarpan);
     aboneEkleError_.reset();
     try {
-        spAboneEkle.execSQL();
+        // A trigger of the site may leave the row out without an error.
+        if (spAboneEkle.execSQL() != 1)
+            throw DatabaseError(
+                QStringLiteral("Registering the subscriber failed: the database stored no row."),
+                DatabaseError::Kind::Refused);
     } catch (const DatabaseError& e) {
         aboneEkleError_ = e;
         return false;

@@ -10,6 +10,7 @@
 #include "programpath.h"
 #include "scriptedprompts.h"
 #include "tdm.h"
+#include "testsite.h"
 
 namespace {
 using Field = TAboneRecord::Field;
@@ -77,20 +78,20 @@ class AboneFormTest : public QObject {
 
     QTemporaryDir dir;
     Installed<ScriptedPrompts> shown{SetPrompts};
-    QString templ;
+    TestSite site{dir.filePath("orvexa.mdb")};
 
-    QString dbPath() const { return dir.filePath("orvexa.mdb"); }
+    TDatabaseSite dbSite() const { return site.site(); }
 
     // Runs statements on a connection of the test's own.
     void exec(const QStringList& statements) {
-        TDbConnection con("raw", dbPath());
+        TDbConnection con("raw", dbSite());
         for (const QString& sql : statements) {
             QSqlQuery q(con.database());
             QVERIFY2(q.exec(sql), qPrintable(q.lastError().text()));
         }
     }
     QVariant value(const QString& sql, const QVariantList& binds = {}) {
-        TDbConnection con("check", dbPath());
+        TDbConnection con("check", dbSite());
         QVariant v;
         {
             QSqlQuery q(con.database());
@@ -99,6 +100,17 @@ class AboneFormTest : public QObject {
             if (q.exec() && q.next()) v = q.value(0);
         }
         return v;
+    }
+    // A trigger "refuse" on ABONE: `event` as "BEFORE INSERT", its body in the
+    // file's SQL or in PL/pgSQL on a server.
+    void trigger(const QString& event, const QString& fileBody, const QString& serverBody) {
+        if (!site.onServer())
+            exec({"CREATE TRIGGER refuse " + event + " ON ABONE BEGIN " + fileBody + " END"});
+        else
+            exec({"CREATE FUNCTION refuse() RETURNS trigger LANGUAGE plpgsql AS $$BEGIN " +
+                      serverBody + " END$$",
+                  "CREATE TRIGGER refuse " + event +
+                      " ON ABONE FOR EACH ROW EXECUTE FUNCTION refuse()"});
     }
     int aboneCount() { return value("SELECT COUNT(*) FROM ABONE").toInt(); }
 
@@ -119,9 +131,9 @@ class AboneFormTest : public QObject {
         QVERIFY(dir.isValid());
         SetProgramFilePath(dir.filePath("orvexa"));
         // Two subscribers, made once and copied for each test.
-        templ = dir.filePath("template.mdb");
-        CreateDatabase(templ, "Op", "1");
-        TDM dm(nullptr, templ);
+        ORVEXA_SET_UP_TEST_SITE(site);
+        site.createTemplate("Op", "1");
+        TDM dm(nullptr, site.templateSite());
         QVERIFY(dm.dbAboneEkle(tr8("Ayşe Yılmaz"), tr8("A Blok\nAnkara"), "(0312) 555 12 34", "",
                                "10482731", "A Blok", "1", "2", 0, 1));
         QVERIFY(dm.dbAboneEkle(tr8("Mehmet Öztürk"), "A Blok", "", "", "10482744", "A Blok", "2",
@@ -130,8 +142,8 @@ class AboneFormTest : public QObject {
     }
     void cleanupTestCase() { SetProgramFilePath(QString()); }
     void init() {
-        RemoveDatabaseFiles(dbPath());
-        QVERIFY(QFile::copy(templ, dbPath()));
+        QString why;
+        QVERIFY2(site.renew(&why), qPrintable(why));
         shown->shown.clear();
         shown->answers.clear();
     }
@@ -165,7 +177,7 @@ class AboneFormTest : public QObject {
         QFETCH(QString, serial);
         QFETCH(QString, outcome);
         MainLanguage lang(language);
-        TDM dm(nullptr, dbPath());
+        TDM dm(nullptr, dbSite());
         TAboneForm f(dm);
         typeEntry(f, "Ali Veli", serial);
         QTest::mouseClick(f.cxButton1, Qt::LeftButton);
@@ -204,7 +216,7 @@ class AboneFormTest : public QObject {
     // Every field lands in its column; afterwards the eight text fields are
     // empty, the numbers keep theirs, the new row is current in the grid.
     void saveStoresEveryField() {
-        TDM dm(nullptr, dbPath());
+        TDM dm(nullptr, dbSite());
         TAboneForm f(dm);
         f.show();
         QVERIFY(QTest::qWaitForWindowExposed(&f));
@@ -216,7 +228,7 @@ class AboneFormTest : public QObject {
         QTest::mouseClick(f.cxButton1, Qt::LeftButton);
         QVERIFY2(shown->shown.isEmpty(), qPrintable(shown->texts().join('|')));
 
-        TDbConnection con("row", dbPath());
+        TDbConnection con("row", dbSite());
         {
             QSqlQuery q(con.database());
             QVERIFY(
@@ -266,7 +278,7 @@ class AboneFormTest : public QObject {
     void telephoneAsStored() {
         QFETCH(QString, typed);
         QFETCH(QString, stored);
-        TDM dm(nullptr, dbPath());
+        TDM dm(nullptr, dbSite());
         TAboneForm f(dm);
         QTest::keyClicks(f.Tel2, typed);
         f.SayacSeriNo->setText("777");
@@ -308,7 +320,7 @@ class AboneFormTest : public QObject {
         QFETCH(QString, typed);
         QFETCH(QString, shown);
         QFETCH(double, value);
-        TDM dm(nullptr, dbPath());
+        TDM dm(nullptr, dbSite());
         TAboneForm f(dm);
         QCOMPARE(f.ceBakiye->text(), QString("0"));
         QCOMPARE(f.ceCarpan->text(), QString("1"));
@@ -332,23 +344,35 @@ class AboneFormTest : public QObject {
     void refusedInsert_data() {
         QTest::addColumn<int>("language");
         QTest::addColumn<QString>("trigger");
+        QTest::addColumn<QString>("serverTrigger");
         QTest::addColumn<QString>("message");
         QTest::addColumn<int>("rowsInFile");
         const QString refuse = "SELECT RAISE(ABORT, 'no new subscribers');";
-        // Another program's row arrives between the check and the insert.
+        const QString serverRefuse = "RAISE EXCEPTION 'no new subscribers';";
+        // Another program's row arrives between the check and the insert. On
+        // the server ours is then left out without an error.
         const QString meanwhile =
             "INSERT INTO ABONE (ISIM, SAYAC_NO) SELECT 'other', NEW.SAYAC_NO WHERE NEW.ISIM <> "
             "'other'; SELECT RAISE(FAIL, 'taken') WHERE NEW.ISIM <> 'other';";
-        QTest::newRow("refused, Turkish") << 2 << refuse
+        const QString serverMeanwhile =
+            "IF NEW.ISIM <> 'other' THEN INSERT INTO ABONE (ISIM, SAYAC_NO) VALUES ('other', "
+            "NEW.SAYAC_NO); RETURN NULL; END IF; RETURN NEW;";
+        QTest::newRow("refused, Turkish") << 2 << refuse << serverRefuse
                                           << tr8("Abone kaydedilmedi.\nVeritabanı değerleri "
                                                  "kabul etmedi.")
                                           << 2;
-        QTest::newRow("refused, English") << 1 << refuse
+        QTest::newRow("refused, English") << 1 << refuse << serverRefuse
                                           << "The customer was not saved.\nThe database refused "
                                              "the values."
                                           << 2;
+        // A row left out without an error is not taken as saved.
+        QTest::newRow("left out") << 1 << "SELECT RAISE(IGNORE);"
+                                  << "RETURN NULL;"
+                                  << "The customer was not saved.\nThe database refused "
+                                     "the values."
+                                  << 2;
         QTest::newRow("registered meanwhile")
-            << 1 << meanwhile
+            << 1 << meanwhile << serverMeanwhile
             << "The customer was not saved: the meter serial number 12345678 has been "
                "registered meanwhile."
             << 3;
@@ -356,12 +380,13 @@ class AboneFormTest : public QObject {
     void refusedInsert() {
         QFETCH(int, language);
         QFETCH(QString, trigger);
+        QFETCH(QString, serverTrigger);
         QFETCH(QString, message);
         QFETCH(int, rowsInFile);
         MainLanguage lang(language);
-        TDM dm(nullptr, dbPath());
+        TDM dm(nullptr, dbSite());
         TAboneForm f(dm);
-        exec({"CREATE TRIGGER refuse BEFORE INSERT ON ABONE BEGIN " + trigger + " END"});
+        this->trigger("BEFORE INSERT", trigger, serverTrigger);
         typeEntry(f, "Ali Veli", "12345678");
         QTest::mouseClick(f.cxButton1, Qt::LeftButton);
 
@@ -406,7 +431,7 @@ class AboneFormTest : public QObject {
         QFETCH(QString, typed);
         QFETCH(QVariant, stored);
         QFETCH(QString, display);
-        TDM dm(nullptr, dbPath());
+        TDM dm(nullptr, dbSite());
         TAboneForm f(dm);
         f.show();
         QVERIFY(QTest::qWaitForWindowExposed(&f));
@@ -448,10 +473,9 @@ class AboneFormTest : public QObject {
         QFETCH(QString, typed);
         QFETCH(bool, throughEditor);
         QFETCH(QString, message);
-        exec(
-            {"CREATE TRIGGER refuse BEFORE UPDATE OF ISIM ON ABONE BEGIN "
-             "SELECT RAISE(ABORT, 'names are fixed'); END"});
-        TDM dm(nullptr, dbPath());
+        trigger("BEFORE UPDATE OF ISIM", "SELECT RAISE(ABORT, 'names are fixed');",
+                "RAISE EXCEPTION 'names are fixed';");
+        TDM dm(nullptr, dbSite());
         TAboneForm f(dm);
         f.show();
         QVERIFY(QTest::qWaitForWindowExposed(&f));
@@ -472,7 +496,7 @@ class AboneFormTest : public QObject {
 
     // Deleting asks first, naming the subscriber; the operations stay.
     void deleteAsksFirst() {
-        TDM dm(nullptr, dbPath());
+        TDM dm(nullptr, dbSite());
         IslemRow op;
         op.ISIM = tr8("Mehmet Öztürk");
         op.SAYAC_NO = "10482744";
@@ -545,7 +569,7 @@ class AboneFormTest : public QObject {
         QFETCH(QString, turkish);
         for (int language : {1, 2}) {
             MainLanguage lang(language);
-            TDM dm(nullptr, dbPath());
+            TDM dm(nullptr, dbSite());
             TAboneForm f(dm);
             QString text;
             if (element == "TAboneForm")
@@ -585,7 +609,7 @@ class AboneFormTest : public QObject {
         QFETCH(QStringList, sorted);
         exec({"DELETE FROM ABONE"});
         {
-            TDM seed(nullptr, dbPath());
+            TDM seed(nullptr, dbSite());
             for (int i = 0; i < values.size(); ++i) {
                 const bool number = column == Field::BAKIYE;
                 QVERIFY(seed.dbAboneEkle(number ? QString("A%1").arg(i) : values[i], "", "", "",
@@ -593,7 +617,7 @@ class AboneFormTest : public QObject {
                                          number ? values[i].toDouble() : 0, 1));
             }
         }
-        TDM dm(nullptr, dbPath());
+        TDM dm(nullptr, dbSite());
         TAboneForm f(dm);
         f.show();
         QVERIFY(QTest::qWaitForWindowExposed(&f));
@@ -620,7 +644,7 @@ class AboneFormTest : public QObject {
     }
     void closing() {
         QFETCH(bool, byButton);
-        TDM dm(nullptr, dbPath());
+        TDM dm(nullptr, dbSite());
         TAboneForm f(dm);
         f.show();
         QVERIFY(dm.adoCon.isOpen());

@@ -17,6 +17,7 @@
 #include "scriptedprompts.h"
 #include "simprocess.h"
 #include "tdm.h"
+#include "testsite.h"
 #include "yukleform.h"
 
 namespace {
@@ -56,6 +57,7 @@ class TestCardWindows : public QObject {
     Q_OBJECT
 
     QTemporaryDir* dir = nullptr;
+    TestSite* site = nullptr;
     SimProcess* sim = nullptr;
     TDM* dm = nullptr;
     ScriptedPrompts shown;
@@ -106,8 +108,10 @@ class TestCardWindows : public QObject {
     void init() {
         dir = new QTemporaryDir;
         SetProgramFilePath(dir->filePath("orvexa"));
-        CreateDatabase(dir->filePath("orvexa.mdb"), "Yönetici", "1234");
-        dm = new TDM(nullptr, dir->filePath("orvexa.mdb"));
+        site = new TestSite(dir->filePath("orvexa.mdb"));
+        ORVEXA_SET_UP_TEST_SITE(*site);
+        site->create("Yönetici", "1234");
+        dm = new TDM(nullptr, site->site());
         addAbone("Ayşe Çınar", "00000123", 0, 1);
         addAbone("Mehmet Öz", "00000456", 20, 10);
         sim = new SimProcess;
@@ -137,6 +141,9 @@ class TestCardWindows : public QObject {
         SetIdleCallback({});
         SetLinkPort(nullptr);
         delete dm;
+        dm = nullptr;
+        delete site;
+        site = nullptr;
         delete sim;
         SetProgramFilePath({});
         delete dir;

@@ -10,6 +10,7 @@
 #include "guards.h"
 #include "programpath.h"
 #include "scriptedprompts.h"
+#include "testsite.h"
 #include "userform.h"
 
 class LoginTest : public QObject {
@@ -18,7 +19,7 @@ class LoginTest : public QObject {
     QTemporaryDir dir;
     Installed<ScriptedPrompts> shown{SetPrompts};
 
-    QString dbPath() const { return dir.filePath("orvexa.mdb"); }
+    TestSite site{dir.filePath("orvexa.mdb")};
 
     static void choose(TUserForm& form, const QString& name) {
         form.cxName->setCurrentIndex(form.cxName->findText(name));
@@ -28,12 +29,18 @@ class LoginTest : public QObject {
     void initTestCase() {
         QVERIFY(dir.isValid());
         SetProgramFilePath(dir.filePath("orvexa"));
+        ORVEXA_SET_UP_TEST_SITE(site);
+        // The login reads the program's own site: the file beside it, or the
+        // server the settings name.
+        if (site.onServer()) SetActiveDatabaseSite(site.site());
     }
-    void cleanupTestCase() { SetProgramFilePath(QString()); }
+    void cleanupTestCase() {
+        SetActiveDatabaseSite(std::nullopt);
+        SetProgramFilePath(QString());
+    }
     void init() {
-        RemoveDatabaseFiles(dbPath());
-        CreateDatabase(dbPath(), "Demo", "demo");
-        TDbConnection con("fixture", dbPath());
+        site.create("Demo", "demo");
+        TDbConnection con("fixture", site.site());
         TKullanicilar(con).Add("Mehmet", "abc", 2);
         shown->shown.clear();
     }
@@ -92,7 +99,7 @@ class LoginTest : public QObject {
     void unreadablePassword() {
         TUserForm form;
         {
-            TDbConnection con("break", dbPath());
+            TDbConnection con("break", site.site());
             QSqlQuery q(con.database());
             QVERIFY2(q.exec("ALTER TABLE KULLANICILAR RENAME TO KULLANICILAR_ESKI"),
                      qPrintable(q.lastError().text()));

@@ -189,6 +189,16 @@ void TDbConnection::setDatabasePath(const QString& path) {
 void TDbConnection::setBusyTimeoutMs(int ms) {
     // The busy handler reads the member: the new timeout applies at once.
     busyTimeoutMs_ = qMax(0, ms);
+    if (site_.isServer() && isOpen()) applyServerLockWait();
+}
+
+void TDbConnection::applyServerLockWait() {
+    // The server's wait for a row another desk holds; 0 there would mean for ever.
+    QSqlQuery q(QSqlDatabase::database(name_, false));
+    if (!q.exec(QStringLiteral("SET lock_timeout = %1").arg(qMax(1, busyTimeoutMs_))))
+        throw DatabaseError(
+            QStringLiteral("Setting the wait for busy rows failed: %1").arg(q.lastError().text()),
+            q.lastError());
 }
 
 bool TDbConnection::isOpen() const {
@@ -286,6 +296,7 @@ void TDbConnection::openServer() {
     QSqlDatabase db = QSqlDatabase::contains(name_) ? QSqlDatabase::database(name_, false)
                                                     : QSqlDatabase::addDatabase("QPSQL", name_);
     ConnectPostgres(db, site_);
+    applyServerLockWait();
     const QString where = QStringLiteral("the site \"%1\" on the server %2:%3")
                               .arg(site_.name, site_.host)
                               .arg(site_.port);

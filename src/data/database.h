@@ -103,8 +103,9 @@ class TDbConnection {
     const TDatabaseSite& site() const { return site_; }
     QString connectionName() const { return name_; }
 
-    // How long a statement waits for another program's lock before it fails
-    // with kind Busy; 5 s unless set. Applies at once when open.
+    // How long a statement waits for another program's lock (on a server:
+    // another desk's row) before it fails with kind Busy; 5 s unless set.
+    // Applies at once when open.
     void setBusyTimeoutMs(int ms);
     int busyTimeoutMs() const { return busyTimeoutMs_; }
 
@@ -131,6 +132,7 @@ class TDbConnection {
 
   private:
     void openServer();
+    void applyServerLockWait();
 
     QString name_;
     QString path_;

@@ -10,6 +10,7 @@
 #include "prompts.h"
 #include "scriptedprompts.h"
 #include "tdm.h"
+#include "testsite.h"
 #include "texttable.h"
 #include "userform.h"
 
@@ -19,20 +20,22 @@ class OperatorsTest : public QObject {
     QTemporaryDir dir;
     ScriptedPrompts shown;
 
+    TestSite site{dir.filePath("orvexa.mdb")};
+
     QString dbPath() const { return dir.filePath("orvexa.mdb"); }
+    TDatabaseSite dbSite() const { return site.site(); }
 
     // Operators "Ayşe" (Gizli1) and "Mehmet" (abc); "Zeynep" with an empty password.
     void makeDatabase() {
-        QFile::remove(dbPath());
-        CreateDatabase(dbPath(), QString::fromUtf8("Ayşe"), "Gizli1");
-        TDbConnection con("fixture", dbPath());
+        site.create(QString::fromUtf8("Ayşe"), "Gizli1");
+        TDbConnection con("fixture", dbSite());
         TKullanicilar users(con);
         users.Add("Mehmet", "abc", 2);
         users.Add("Zeynep", "", 3);
     }
 
     QStringList namesInDatabase() {
-        TDbConnection con("check", dbPath());
+        TDbConnection con("check", dbSite());
         QStringList names;
         for (const auto& k : TKullanicilar(con).List()) names << k.ISIM;
         return names;
@@ -40,7 +43,7 @@ class OperatorsTest : public QObject {
 
     // Every operator as "name/authority number", in key order.
     QStringList rowsInDatabase() {
-        TDbConnection con("check", dbPath());
+        TDbConnection con("check", dbSite());
         QStringList rows;
         for (const auto& k : TKullanicilar(con).List())
             rows << k.ISIM + "/" + QString::number(k.YETKI);
@@ -94,6 +97,8 @@ class OperatorsTest : public QObject {
         QVERIFY(dir.isValid());
         SetProgramFilePath(dir.filePath("orvexa"));
         SetPrompts(&shown);
+        ORVEXA_SET_UP_TEST_SITE(site);
+        if (site.onServer()) SetActiveDatabaseSite(site.site());  // what the login reads
     }
     void init() {
         // The grid never starts an edit on a cell that is not there.
@@ -102,7 +107,10 @@ class OperatorsTest : public QObject {
         shown.shown.clear();
         shown.answers.clear();
     }
-    void cleanupTestCase() { SetPrompts(nullptr); }
+    void cleanupTestCase() {
+        SetActiveDatabaseSite(std::nullopt);
+        SetPrompts(nullptr);
+    }
 
     // Steps: "=Name" chooses an operator, any other text is typed into the
     // password field (replacing it); after each step the button's state.
@@ -189,6 +197,7 @@ class OperatorsTest : public QObject {
     }
 
     void loginWithoutDatabase() {
+        ORVEXA_FILE_ONLY(site);
         QFile::remove(dbPath());
         TUserForm form;
         QCOMPARE(form.cxName->count(), 0);
@@ -198,7 +207,7 @@ class OperatorsTest : public QObject {
     }
 
     void siteNameInAndOut() {
-        TDM dm(nullptr, dbPath());
+        TDM dm(nullptr, dbSite());
         AppSettings.SiteIsmi = QString::fromUtf8("Gül Sitesi");
         {
             TKullanicilarForm form(dm);
@@ -213,11 +222,12 @@ class OperatorsTest : public QObject {
     // The table cannot be read: the clerk is told in the window's language,
     // the grid stays empty, the site name still works.
     void opensWithoutItsTable() {
+        ORVEXA_FILE_ONLY(site);
         QWidget mainWindow;
         TTextTable master(&mainWindow, "TMainForm", nullptr);
         TextTableMaster dispatcher(master);
         master.SetActiveLanguage(1);
-        TDM dm(nullptr, dbPath());
+        TDM dm(nullptr, dbSite());
         QVERIFY(QFile::remove(dbPath()));
         AppSettings.SiteIsmi = "Ada";
         {
@@ -239,7 +249,7 @@ class OperatorsTest : public QObject {
     }
 
     void gridShowsOperatorsWithoutHashes() {
-        TDM dm(nullptr, dbPath());
+        TDM dm(nullptr, dbSite());
         TKullanicilarForm form(dm);
         const auto& m = form.ADOTable1;
         QCOMPARE(m.rowCount(), 4);  // new-row line and three operators
@@ -259,7 +269,7 @@ class OperatorsTest : public QObject {
         TTextTable master(&mainWindow, "TMainForm", nullptr);
         TextTableMaster dispatcher(master);
         master.SetActiveLanguage(1);
-        TDM dm(nullptr, dbPath());
+        TDM dm(nullptr, dbSite());
         TKullanicilarForm form(dm);
         QCOMPARE(form.windowTitle(), QString("Modify User"));
         QCOMPARE(form.cxButton1->text(), QString("OK"));
@@ -275,7 +285,7 @@ class OperatorsTest : public QObject {
     }
 
     void addChangeAndDelete() {
-        TDM dm(nullptr, dbPath());
+        TDM dm(nullptr, dbSite());
         TKullanicilarForm form(dm);
         auto& m = form.ADOTable1;
         QVERIFY(m.setData(m.index(0, 0), QString::fromUtf8("Çağrı"), Qt::EditRole));
@@ -284,7 +294,7 @@ class OperatorsTest : public QObject {
         QCOMPARE(m.data(m.index(0, 1), Qt::DisplayRole).toString(), QString("****"));
         QVERIFY(m.postNewRow());
         QVERIFY(namesInDatabase().contains(QString::fromUtf8("Çağrı")));
-        TDbConnection con("verify", dbPath());
+        TDbConnection con("verify", dbSite());
         TKullanicilar users(con);
         QVERIFY(users.CheckSifre(QString::fromUtf8("Çağrı"), "yeni"));
 
@@ -308,7 +318,7 @@ class OperatorsTest : public QObject {
 
     // The last operator stays: without one nobody could log in again.
     void lastOperatorStays() {
-        TDM dm(nullptr, dbPath());
+        TDM dm(nullptr, dbSite());
         TKullanicilarForm form(dm);
         auto& m = form.ADOTable1;
         shown.answers = {QMessageBox::Yes, QMessageBox::Yes, QMessageBox::Yes};
@@ -352,7 +362,7 @@ class OperatorsTest : public QObject {
         QFETCH(QString, name);
         QFETCH(QString, password);
         QFETCH(bool, stored);
-        TDM dm(nullptr, dbPath());
+        TDM dm(nullptr, dbSite());
         TKullanicilarForm form(dm);
         auto& m = form.ADOTable1;
         m.setData(m.index(0, 0), name, Qt::EditRole);
@@ -362,7 +372,7 @@ class OperatorsTest : public QObject {
         QCOMPARE(namesInDatabase().size(), stored ? 4 : 3);
         QCOMPARE(shown.shown.isEmpty(), stored);
         if (stored) {
-            TDbConnection con("verify", dbPath());
+            TDbConnection con("verify", dbSite());
             QVERIFY(TKullanicilar(con).CheckSifre(name, password));
         }
     }
@@ -370,7 +380,7 @@ class OperatorsTest : public QObject {
     // Enter moves to the next cell of the row, also out of an editor; typing
     // in the name column finds the first name that begins with the typed text.
     void gridKeyboard() {
-        TDM dm(nullptr, dbPath());
+        TDM dm(nullptr, dbSite());
         TKullanicilarForm form(dm);
         showGrid(form);
         auto& m = form.ADOTable1;
@@ -415,7 +425,7 @@ class OperatorsTest : public QObject {
         QFETCH(bool, editing);
         QFETCH(QString, typed);
         QFETCH(QStringList, rows);
-        TDM dm(nullptr, dbPath());
+        TDM dm(nullptr, dbSite());
         TKullanicilarForm form(dm);
         showGrid(form);
         auto& m = form.ADOTable1;
@@ -450,7 +460,7 @@ class OperatorsTest : public QObject {
     }
     void newOperatorTypedWithEnter() {
         QFETCH(Qt::Key, enter);
-        TDM dm(nullptr, dbPath());
+        TDM dm(nullptr, dbSite());
         TKullanicilarForm form(dm);
         showGrid(form);
         auto& m = form.ADOTable1;
@@ -458,7 +468,7 @@ class OperatorsTest : public QObject {
         typeNewOperator(form, "Kemal", "pw1", "4", enter);
         QCOMPARE(rowsInDatabase(),
                  QStringList({QString::fromUtf8("Ayşe/1"), "Kemal/4", "Mehmet/2", "Zeynep/3"}));
-        TDbConnection con("verify", dbPath());
+        TDbConnection con("verify", dbSite());
         QVERIFY(TKullanicilar(con).CheckSifre("Kemal", "pw1"));
         QCOMPARE(grid->currentIndex(), m.index(TOperatorsModel::kNewRow, 0));
         QVERIFY(!openEditor(form));
@@ -514,7 +524,7 @@ class OperatorsTest : public QObject {
         TTextTable master(&mainWindow, "TMainForm", nullptr);
         TextTableMaster dispatcher(master);
         master.SetActiveLanguage(language);
-        TDM dm(nullptr, dbPath());
+        TDM dm(nullptr, dbSite());
         TKullanicilarForm form(dm);
         showGrid(form);
         auto& m = form.ADOTable1;
@@ -557,10 +567,12 @@ class OperatorsTest : public QObject {
                                                      << QStringList{longName, "25"} << "at most 25";
             QTest::newRow("password of 11" + in) << "password" << language << "PASSWORD_TOO_LONG"
                                                  << QStringList{"10"} << "at most 10";
+            // The database's words: the file's, or after "|" the server's.
             QTest::newRow("database locked" + in)
-                << "locked" << language << "DB_BUSY" << QStringList{} << "locked";
+                << "locked" << language << "DB_BUSY" << QStringList{} << "locked|lock timeout";
             QTest::newRow("database read-only" + in)
-                << "read-only" << language << "DB_READONLY" << QStringList{} << "readonly";
+                << "read-only" << language << "DB_READONLY" << QStringList{}
+                << "readonly|read-only transaction";
         }
     }
     void refusalsInTheClerksLanguage() {
@@ -569,24 +581,33 @@ class OperatorsTest : public QObject {
         QFETCH(QString, key);
         QFETCH(QStringList, args);
         QFETCH(QString, raw);
+        if (raw.contains('|')) raw = raw.section('|', site.onServer() ? 1 : 0, 0);
         QWidget mainWindow;
         TTextTable master(&mainWindow, "TMainForm", nullptr);
         TextTableMaster dispatcher(master);
         master.SetActiveLanguage(language);
-        TDM dm(nullptr, dbPath());
+        TDM dm(nullptr, dbSite());
         TKullanicilarForm form(dm);
         showGrid(form);
         auto& m = form.ADOTable1;
         const int mehmet = m.findByPrefix("Mehmet");
 
-        TDbConnection other("other program", dbPath());
+        TDbConnection other("other program", dbSite());
         QSqlQuery otherQuery(other.database());
         if (situation == "locked") {
             dm.adoCon.setBusyTimeoutMs(0);
-            QVERIFY(otherQuery.exec("BEGIN IMMEDIATE"));
+            // The whole file, or on a server the row the clerk changes.
+            QVERIFY2(otherQuery.exec(site.onServer() ? "BEGIN" : "BEGIN IMMEDIATE"),
+                     qPrintable(otherQuery.lastError().text()));
+            if (site.onServer())
+                QVERIFY(
+                    otherQuery.exec("SELECT 1 FROM KULLANICILAR WHERE ISIM = 'Mehmet' FOR "
+                                    "UPDATE"));
         }
         if (situation == "read-only")
-            QVERIFY(QSqlQuery(dm.adoCon.database()).exec("PRAGMA query_only = 1"));
+            QVERIFY(QSqlQuery(dm.adoCon.database())
+                        .exec(site.onServer() ? "SET default_transaction_read_only = on"
+                                              : "PRAGMA query_only = 1"));
 
         if (situation == "new Mehmet") typeNewOperator(form, "Mehmet", "x", "1");
         if (situation == "new long") typeNewOperator(form, args[0], "x", "1");
@@ -619,13 +640,13 @@ class OperatorsTest : public QObject {
         QVERIFY2(text.mid(headline.size()).contains(raw, Qt::CaseInsensitive), qPrintable(text));
 
         QCOMPARE(rowsInDatabase(), kFixtureRows);
-        TDbConnection con("verify", dbPath());
+        TDbConnection con("verify", dbSite());
         QVERIFY(TKullanicilar(con).CheckSifre("Mehmet", "abc"));
     }
 
     // Closing the window with a new row typed in stores it.
     void closingPostsTheRowBeingTyped() {
-        TDM dm(nullptr, dbPath());
+        TDM dm(nullptr, dbSite());
         {
             TKullanicilarForm form(dm);
             form.show();

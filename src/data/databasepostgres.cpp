@@ -291,6 +291,58 @@ void PreparePostgresSite(const TDatabaseSite& site) {
                                 .arg(where(site), q.value(0).toString().toUpper()));
 }
 
+QStringList CheckPostgresSite(const TDatabaseSite& site, int* schemaVersion, QString* note) {
+    Session session;
+    QSqlDatabase db = session.open(site);
+    *schemaVersion = ReadPostgresSchemaVersion(db, where(site));
+    note->clear();
+    QStringList findings;
+    if (*schemaVersion == 0) return {QStringLiteral("The database holds no site.")};
+    QSqlQuery q(db);
+    // Every row read from the tables themselves, never through an index.
+    for (const char* off : {"enable_indexscan", "enable_indexonlyscan", "enable_bitmapscan"})
+        run(db, QStringLiteral("SET %1 = off").arg(QLatin1String(off)));
+    for (const char* table :
+         {"ABONE", "ISLEMLER", "KULLANICILAR", "ORVEXA_QUERIES", "ISLEM_BEKLEYEN", "ORVEXA_SURUM"})
+        if (!q.exec(QStringLiteral("SELECT count(*) FROM %1").arg(QLatin1String(table))))
+            findings << QStringLiteral("Table %1 cannot be read: %2")
+                            .arg(QLatin1String(table), q.lastError().text());
+    for (const StoredQuery& sq : kStoredQueries) {
+        q.prepare(QStringLiteral("SELECT SQL FROM ORVEXA_QUERIES WHERE NAME = ?"));
+        q.addBindValue(QString::fromLatin1(sq.name));
+        if (!q.exec() || !q.next())
+            findings
+                << QStringLiteral("The stored query %1 is missing.").arg(QLatin1String(sq.name));
+        else if (q.value(0).toString() != QString::fromLatin1(sq.sql))
+            findings << QStringLiteral("The stored query %1 is not this program's.")
+                            .arg(QLatin1String(sq.name));
+    }
+    // The indexes, when the server's amcheck is installed in the database.
+    if (q.exec(QStringLiteral("SELECT 1 FROM pg_extension WHERE extname = 'amcheck'")) &&
+        q.next()) {
+        QStringList indexes;
+        if (q.exec(QStringLiteral(
+                "SELECT c.relname FROM pg_index i JOIN pg_class c ON c.oid = i.indexrelid "
+                "JOIN pg_class t ON t.oid = i.indrelid JOIN pg_am a ON a.oid = c.relam "
+                "WHERE a.amname = 'btree' AND t.relnamespace = current_schema()::regnamespace "
+                "ORDER BY 1")))
+            while (q.next()) indexes << q.value(0).toString();
+        for (const QString& index : indexes) {
+            q.prepare(QStringLiteral("SELECT bt_index_check(?::regclass, true)"));
+            q.addBindValue(index);
+            if (!q.exec())
+                findings << QStringLiteral("Index %1: %2").arg(index, q.lastError().text());
+        }
+        *note = QStringLiteral("%1 indexes checked with amcheck.").arg(indexes.size());
+    } else {
+        *note = QStringLiteral(
+            "The indexes were not checked: the server's amcheck extension is not installed "
+            "in this database (CREATE EXTENSION amcheck).");
+    }
+    if (findings.isEmpty()) findings << QStringLiteral("ok");
+    return findings;
+}
+
 void CreatePostgresSchema(QSqlDatabase& db, const QString& firstOperatorName,
                           const QString& firstOperatorPasswordHash) {
     for (const QString& sql : schema()) run(db, sql);

@@ -35,3 +35,9 @@ void CreatePostgresSchema(QSqlDatabase& db, const QString& firstOperatorName,
 // The schema version of a site on the server; 0 when it has none.
 int ReadPostgresSchemaVersion(QSqlDatabase& db, const QString& where);
 
+// Checks a site on the server: its schema version, every table read in full
+// from the table itself, the stored queries against this program's, and the
+// indexes when the database has the server's amcheck extension (`note` says
+// which). The findings are "ok" alone for a sound site. Throws DatabaseError
+// when the server cannot be reached.
+QStringList CheckPostgresSite(const TDatabaseSite& site, int* schemaVersion, QString* note);

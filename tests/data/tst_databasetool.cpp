@@ -246,6 +246,41 @@ void TestDatabaseTool::siteOnAServer() {
         QVERIFY(TKullanicilar(dm.adoCon).CheckSifre("Demo", "demo"));
         QCOMPARE(dm.FindIslemlerMaxId(), 20);
     }
+    // The check: sound, then the indexes too once amcheck is there, then a
+    // stored query gone.
+    const Run sound = runTool(QStringList{"check"} + target);
+    QVERIFY2(sound.code == 0, qPrintable(sound.out + sound.err));
+    QVERIFY2(sound.out.contains("integrity check: ok") && sound.out.contains("not checked"),
+             qPrintable(sound.out));
+    {
+        PgTestConnection c(*server, name);
+        QSqlQuery q(c.db());
+        QVERIFY2(q.exec("CREATE EXTENSION amcheck"), qPrintable(q.lastError().text()));
+    }
+    const Run indexes = runTool(QStringList{"check"} + target);
+    QVERIFY2(indexes.code == 0, qPrintable(indexes.out + indexes.err));
+    QVERIFY2(QRegularExpression("\\n[1-9]\\d* indexes checked").match(indexes.out).hasMatch(),
+             qPrintable(indexes.out));
+    {
+        PgTestConnection c(*server, name);
+        QSqlQuery q(c.db());
+        QVERIFY(q.exec("DELETE FROM ORVEXA_QUERIES WHERE NAME = 'spIslemEkle'"));
+    }
+    const Run damaged = runTool(QStringList{"check"} + target);
+    QCOMPARE(damaged.code, 1);
+    QVERIFY2(damaged.out.contains("integrity check: FAILED") &&
+                 damaged.out.contains("The stored query spIslemEkle is missing."),
+             qPrintable(damaged.out));
+    // Nothing is made by a check or a generate aimed at a server.
+    const QString none = UniqueTestDatabaseName();
+    QStringList elsewhere = target;
+    elsewhere[3] = none;
+    QCOMPARE(runTool(QStringList{"generate"} + elsewhere).code, 2);
+    const Run noSite = runTool(QStringList{"check"} + elsewhere);
+    QCOMPARE(noSite.code, 1);
+    QVERIFY2(CreateTestDatabase(*server, none, &why), qPrintable(why));  // it was not there
+    QVERIFY(DropTestDatabase(*server, none, &why));
+
     // A backup with pg_dump: kept only when whole, never over a file unasked.
     const QString dump = QDir::temp().filePath(name + ".dump");
     const Run saved = runTool(QStringList{"backup", dump} + target);

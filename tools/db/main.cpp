@@ -13,6 +13,7 @@
 #include "databasebackup.h"
 #include "databasecopy.h"
 #include "databaseerror.h"
+#include "databasepostgres.h"
 #include "databaseschema.h"
 #include "filemode.h"
 
@@ -57,6 +58,10 @@ void usage() {
              "[--force]\n"
              "      writes a backup of a site on a server with pg_dump (its own format; restore "
              "with pg_restore)\n"
+             "  orvexa-db check --server HOST[:PORT] [--database NAME] [--user USER]\n"
+             "      checks a site on a server: its schema version, every table read in full, "
+             "the stored queries, and the indexes when the database has the amcheck "
+             "extension\n"
              "init and demo make the site on a PostgreSQL server instead with\n"
              "  --server HOST[:PORT] [--database NAME] [--user USER]\n"
              "      (port 5432, database \"orvexa\", the account's own user name unless told; the "
@@ -125,6 +130,27 @@ int check(const QString& path) {
     return report.ok() ? kOk : kFailed;
 }
 
+int checkServer(const TDatabaseSite& site) {
+    QStringList findings;
+    int version = 0;
+    QString note;
+    try {
+        findings = CheckPostgresSite(site, &version, &note);
+    } catch (const DatabaseError& e) {
+        err() << "orvexa-db: " << e.text() << "\n";
+        return kFailed;
+    }
+    const bool ok = findings == QStringList{QStringLiteral("ok")};
+    out() << "the site " << site.describe() << "\n";
+    if (version > 0)
+        out() << "schema version: " << version << " (this program's: " << SchemaVersion() << ")\n";
+    out() << "integrity check: " << (ok ? "ok" : "FAILED") << "\n";
+    if (!ok)
+        for (const QString& finding : findings) out() << "  " << finding << "\n";
+    if (!note.isEmpty()) out() << note << "\n";
+    return ok ? kOk : kFailed;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -169,7 +195,7 @@ int main(int argc, char** argv) {
             (a == "--operator" ? name : password) = args[++i];
             (a == "--operator" ? haveName : havePassword) = true;
         } else if ((command == "init" || command == "demo" || command == "copy" ||
-                    command == "backup") &&
+                    command == "backup" || command == "check") &&
                    (a == "--server" || a == "--database" || a == "--user")) {
             if (i + 1 >= args.size() || args[i + 1].isEmpty()) {
                 err() << "orvexa-db: " << a << " needs a value.\n";
@@ -265,6 +291,9 @@ int main(int argc, char** argv) {
         }
         return true;
     };
+    if (server && command == "check")
+        return checkServer(
+            TDatabaseSite::Server(serverHost, serverPort, serverDatabase, serverUser));
     if (server && command != "backup") {
         const TDatabaseSite site =
             TDatabaseSite::Server(serverHost, serverPort, serverDatabase, serverUser);

@@ -132,19 +132,22 @@ class TestSiteCopy : public QObject {
     // Every table's count, and the money by month: a row dropped, doubled or
     // moved to another time shows.
     void countsAndSums_data() {
+        // Every column named: the engines name expressions differently.
         QTest::addColumn<QString>("sql");
         for (const char* table : {"ABONE", "ISLEMLER", "KULLANICILAR", "ISLEM_BEKLEYEN"})
-            QTest::newRow(table) << QString("SELECT count(*) FROM %1").arg(table);
-        QTest::newRow("sums") << "SELECT count(*), sum(KONTOR), sum(RKONTOR), sum(TKONTOR), "
-                                 "min(ISLEM_ID), max(ISLEM_ID) FROM ISLEMLER";
+            QTest::newRow(table) << QString("SELECT count(*) AS N FROM %1").arg(table);
+        QTest::newRow("sums") << "SELECT count(*) AS N, sum(KONTOR) AS K, sum(RKONTOR) AS R, "
+                                 "sum(TKONTOR) AS T, min(ISLEM_ID) AS FIRST, max(ISLEM_ID) AS "
+                                 "LAST FROM ISLEMLER";
         QTest::newRow("by month")
-            << "SELECT substr(YUKLENME_TS, 1, 7) AS MONTH, count(*), "
-               "sum(KONTOR), sum(RKONTOR), sum(TKONTOR), sum(round(KWH * 10)) FROM "
+            << "SELECT substr(YUKLENME_TS, 1, 7) AS MONTH, count(*) AS N, sum(KONTOR) AS K, "
+               "sum(RKONTOR) AS R, sum(TKONTOR) AS T, sum(round(KWH * 10)) AS KWH10 FROM "
                "ISLEMLER GROUP BY substr(YUKLENME_TS, 1, 7) ORDER BY 1";
-        QTest::newRow("by operator") << "SELECT OPERATOR, count(*), sum(TKONTOR) FROM ISLEMLER "
-                                        "GROUP BY OPERATOR ORDER BY 1";
+        QTest::newRow("by operator") << "SELECT OPERATOR, count(*) AS N, sum(TKONTOR) AS T FROM "
+                                        "ISLEMLER GROUP BY OPERATOR ORDER BY 1";
         QTest::newRow("subscribers' balances")
-            << "SELECT count(*), sum(round(BAKIYE * 100)), sum(CARPAN), max(ID) FROM ABONE";
+            << "SELECT count(*) AS N, sum(round(BAKIYE * 100)) AS B, sum(CARPAN) AS C, max(ID) AS "
+               "LAST FROM ABONE";
     }
     void countsAndSums() {
         QFETCH(QString, sql);

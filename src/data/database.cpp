@@ -471,6 +471,7 @@ QSqlQuery& TQueryDataSet::runQuery() {
         querySql_ = sql;
         queryGeneration_ = con_.generation();
     }
+    RefuseUnstorableText(con_.database(), params_, QStringLiteral("\"%1\"").arg(what));
     for (int i = 0; i < params_.size(); ++i) query_.bindValue(i, params_[i]);
     if (!query_.exec()) {
         const QSqlError err = query_.lastError();
@@ -627,4 +628,14 @@ QVariantList IslemRow::spIslemEkleParameters() const {
 
 const SqlDialect& DialectOf(const QSqlDatabase& db) {
     return IsPostgres(db) ? PostgresDialect() : SqliteDialect();
+}
+
+void RefuseUnstorableText(const QSqlDatabase& db, const QVariantList& values, const QString& what) {
+    if (!IsPostgres(db)) return;
+    for (const QVariant& v : values)
+        if (v.typeId() == QMetaType::QString && v.toString().contains(QChar(0)))
+            throw DatabaseError(QStringLiteral("%1 failed: a text holds the character U+0000, "
+                                               "which the server cannot store.")
+                                    .arg(what),
+                                DatabaseError::Kind::Refused);
 }

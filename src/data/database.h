@@ -52,6 +52,11 @@ QString FoldIsim(const QString& text);
 // program writes gets it in the transaction that writes the row.
 inline constexpr char kIsimAramaSql[] = "ORVEXA_FOLD(ifnull(ISIM, ''))";
 
+// Throws DatabaseError kind Refused, naming `what`, when a text among
+// `values` holds a character `db` cannot store: a server's text never holds
+// U+0000 (the file's does).
+void RefuseUnstorableText(const QSqlDatabase& db, const QVariantList& values, const QString& what);
+
 // Registers ORVEXA_FOLD on an open connection; throws DatabaseError naming
 // `path`.
 void RegisterDatabaseFunctions(QSqlDatabase& db, const QString& path);

@@ -23,6 +23,7 @@ QSqlQuery run(TDbConnection& con, const QString& sql, const QVariantList& values
         if (!q.exec(sql)) throw DatabaseError(failure(q.lastError().text()), q.lastError());
         return q;
     }
+    RefuseUnstorableText(con.database(), values, QStringLiteral("Changing the subscribers"));
     if (!q.prepare(sql)) throw DatabaseError(failure(q.lastError().text()), q.lastError());
     for (const QVariant& v : values) q.addBindValue(v);
     if (!q.exec()) throw DatabaseError(failure(q.lastError().text()), q.lastError());

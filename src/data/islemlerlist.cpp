@@ -61,7 +61,12 @@ QString selectList(const QString& prefix) {
 TIslemRecord recordAt(const QSqlQuery& q, int first) {
     TIslemRecord r;
     r.reserve(TIslemCol::Count);
-    for (int c = 0; c < TIslemCol::Count; ++c) r.append(q.value(first + c));
+    // A null is the same empty value from either engine (a server's driver
+    // gives one typed as its column, which reads as 0).
+    for (int c = 0; c < TIslemCol::Count; ++c) {
+        const QVariant v = q.value(first + c);
+        r.append(v.isNull() ? QVariant() : v);
+    }
     for (int c : {int(TIslemCol::COKLU_TARIFE), int(TIslemCol::PESIN_ODEME)})
         if (!r[c].isNull()) r[c] = r[c].toBool();
     QVariant& ts = r[TIslemCol::YUKLENME_TS];
@@ -229,6 +234,7 @@ struct TIslemlerList::Private {
     QSqlQuery run(const QString& sql, const QVariantList& values) {
         QSqlDatabase d = db();
         if (observer) observer(sql, values);
+        RefuseUnstorableText(d, values, QStringLiteral("Reading the operations"));
         QSqlQuery q(d);
         q.setForwardOnly(true);
         // Without values, run as it is: a server prepares no CREATE.

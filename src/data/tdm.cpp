@@ -125,6 +125,7 @@ namespace {
 // DatabaseError naming `what`.
 QSqlQuery runBound(QSqlDatabase db, const QString& sql, const QVariantList& values,
                    const QString& what) {
+    RefuseUnstorableText(db, values, what);
     QSqlQuery q(db);
     q.setForwardOnly(true);
     if (!q.prepare(sql))

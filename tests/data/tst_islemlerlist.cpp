@@ -40,12 +40,12 @@ QList<qint64> idsOf(const QList<TIslemRecord>& rows) {
     return ids;
 }
 
-// The plain WHERE of a filter: a period by date() and a name by TEST_FOLD,
-// neither of which the list uses.
+// The plain WHERE of a filter: a period by the day's text and a name by
+// TEST_FOLD, neither of which the list uses.
 QString plainWhere(const TIslemlerFilter& f, QVariantList* values) {
     QStringList parts;
     if (f.hasPeriod()) {
-        parts << "date(YUKLENME_TS) >= date(?) AND date(YUKLENME_TS) < date(?)";
+        parts << "substr(YUKLENME_TS, 1, 10) >= ? AND substr(YUKLENME_TS, 1, 10) < ?";
         *values << f.from.toString(Qt::ISODate) << f.to.toString(Qt::ISODate);
     }
     if (!f.isimPrefix.isEmpty()) {
@@ -66,8 +66,8 @@ QString sumsText(const TIslemSums& s) {
 // The same from a plain query.
 QString plainSums(IslemFixture& f, const QString& where, const QVariantList& values) {
     const QStringList r = f.plainRows(
-        "SELECT count(*), CAST(total(KONTOR) AS INTEGER), "
-        "CAST(total(RKONTOR) AS INTEGER), CAST(total(TKONTOR) AS INTEGER) FROM ISLEMLER" +
+        "SELECT count(*), COALESCE(sum(KONTOR), 0), COALESCE(sum(RKONTOR), 0), "
+        "COALESCE(sum(TKONTOR), 0) FROM ISLEMLER" +
             (where.isEmpty() ? QString() : " WHERE " + where),
         values)[0];
     return QString("%1 rows, KONTOR %2, RKONTOR %3, TKONTOR %4").arg(r[0], r[1], r[2], r[3]);
@@ -204,7 +204,7 @@ void TestIslemlerList::filters() {
     for (const auto& [isim, ts] : rows)
         f.insert({{"ISIM", isim}, {"YUKLENME_TS", ts}, {"KONTOR", 10}});
 
-    TDbConnection con("list", f.path());
+    TDbConnection con("list", f.site());
     TIslemlerList list(con);
     list.open();  // gives the rows put in directly their folded names
     list.setFilter({from, to, prefix});
@@ -233,7 +233,7 @@ void TestIslemlerList::sumsAgainstPlainSql() {
     QFETCH(TIslemlerFilter, filter);
     IslemFixture f;
     f.insertRandom(1200, 7);
-    TDbConnection con("list", f.path());
+    TDbConnection con("list", f.site());
     TIslemlerList list(con);
     list.open();
     list.setFilter(filter);
@@ -277,7 +277,7 @@ void TestIslemlerList::pagesAgainstLimitOffset() {
     QFETCH(TIslemlerFilter, filter);
     IslemFixture f;
     f.insertRandom(1500, 11);
-    TDbConnection con("list", f.path());
+    TDbConnection con("list", f.site());
     TIslemlerList list(con);
     list.open();
     list.setFilter(filter);
@@ -344,12 +344,16 @@ void TestIslemlerList::longPeriodInNumberOrder() {
     QFETCH(bool, walksKey);
     IslemFixture f;
     // 50,000 rows ten minutes apart; out of order, the times are shuffled.
+    const QString time =
+        f.onServer() ? "to_char(to_timestamp(1700000000 + %1 * 600) AT TIME ZONE 'UTC', "
+                       "'YYYY-MM-DD\"T\"HH24:MI:SS.000')"
+                     : "strftime('%Y-%m-%dT%H:%M:%S.000', 1700000000 + %1 * 600, 'unixepoch')";
     exec(f.raw(), QString("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE "
                           "x < 50000) INSERT INTO ISLEMLER (ISIM, KONTOR, YUKLENME_TS) SELECT 'A', "
-                          "x % 5, strftime('%Y-%m-%dT%H:%M:%S.000', 1700000000 + %1 * 600, "
-                          "'unixepoch') FROM c")
+                          "x % 5, " +
+                          time + " FROM c")
                       .arg(numberedInTime ? "x" : "(x * 7919) % 50000"));
-    TDbConnection con("list", f.path());
+    TDbConnection con("list", f.site());
     TIslemlerList list(con);
     list.open();
     QStringList statements;
@@ -365,9 +369,10 @@ void TestIslemlerList::longPeriodInNumberOrder() {
     for (const auto& [first, count] : QList<QPair<qint64, int>>{
              {0, 50}, {n - 10, 10}, {n / 2, 130}, {n - 300, 100}, {1000, 1}, {n / 3, 20}})
         QCOMPARE(idsOf(list.rows(first, count)), expected.mid(first, count));
-    QCOMPARE(!statements.filter("+YUKLENME_TS").isEmpty(), walksKey);
+    if (!f.onServer()) QCOMPARE(!statements.filter("+YUKLENME_TS").isEmpty(), walksKey);
     QCOMPARE(statements.filter("ISLEM_SIRA").isEmpty(), walksKey);
     QCOMPARE(list.sums().count, n);
+    if (f.onServer()) return;  // the cost below is counted in the file's steps
 
     // Read in small chunks, the period costs about what one reading costs:
     // each chunk starts where the last one ended, not at the period's start.
@@ -395,7 +400,7 @@ void TestIslemlerList::groupsAgainstPlainSql_data() {
     QTest::newRow("ISIM") << QList<int>{ISIM} << QStringList{"ISIM"} << TIslemlerFilter{};
     QTest::newRow("ISIM, name filter")
         << QList<int>{ISIM} << QStringList{"ISIM"} << TIslemlerFilter{{}, {}, "ı"};
-    QTest::newRow("day") << QList<int>{YUKLENME_TS} << QStringList{"date(YUKLENME_TS)"}
+    QTest::newRow("day") << QList<int>{YUKLENME_TS} << QStringList{"substr(YUKLENME_TS, 1, 10)"}
                          << TIslemlerFilter{QDate(2024, 2, 1), QDate(2024, 2, 20), ""};
     QTest::newRow("payment (null is card)")
         << QList<int>{PESIN_ODEME} << QStringList{"CASE WHEN PESIN_ODEME = 1 THEN 1 ELSE 0 END"}
@@ -410,7 +415,7 @@ void TestIslemlerList::groupsAgainstPlainSql() {
     QFETCH(TIslemlerFilter, filter);
     IslemFixture f;
     f.insertRandom(900, 5);
-    TDbConnection con("list", f.path());
+    TDbConnection con("list", f.site());
     TIslemlerList list(con);
     list.open();
     list.setFilter(filter);
@@ -429,10 +434,9 @@ void TestIslemlerList::groupsAgainstPlainSql() {
             for (int l = 0; l < level; ++l) condValues << plainValue(keys[l]);
             const QString whereAll = conds.isEmpty() ? QString() : " WHERE " + conds.join(" AND ");
             const QList<QStringList> plain = f.plainRows(
-                QString("SELECT %1, count(*), CAST(total(KONTOR) AS INTEGER), CAST(total(RKONTOR) "
-                        "AS INTEGER), CAST(total(TKONTOR) AS INTEGER) FROM ISLEMLER%2 GROUP BY 1 "
-                        "ORDER BY 1")
-                    .arg(plainKeys[level], whereAll),
+                QString("SELECT %1, count(*), COALESCE(sum(KONTOR), 0), COALESCE(sum(RKONTOR), "
+                        "0), COALESCE(sum(TKONTOR), 0) FROM ISLEMLER%2 GROUP BY 1 ORDER BY 1%3")
+                    .arg(plainKeys[level], whereAll, f.onServer() ? " NULLS FIRST" : ""),
                 condValues);
             const QList<TIslemGroup> groups = list.groups(keys);
             QCOMPARE(groups.size(), plain.size());
@@ -451,7 +455,9 @@ void TestIslemlerList::groupsAgainstPlainSql() {
                     plain[g]);
                 QVariantList path = keys;
                 path << group.key;
-                const QStringList nextConds = plainConds + QStringList{plainKeys[level] + " IS ?"};
+                const QStringList nextConds =
+                    plainConds + QStringList{plainKeys[level] +
+                                             (f.onServer() ? " IS NOT DISTINCT FROM ?" : " IS ?")};
                 if (level + 1 < groupColumns.size()) {
                     check(path, nextConds);
                     continue;
@@ -494,7 +500,7 @@ void TestIslemlerList::walk() {
     QFETCH(int, chunk);
     IslemFixture f;
     f.insertRandom(700, 3);
-    TDbConnection con("list", f.path());
+    TDbConnection con("list", f.site());
     TIslemlerList list(con);
     list.open();
     list.setFilter(filter);
@@ -514,7 +520,7 @@ void TestIslemlerList::walk() {
     const QString where = plainWhere(filter, &values);
     QStringList order;
     for (int c : groupColumns)
-        order << (c == TIslemCol::PESIN_ODEME ? QString("ifnull(PESIN_ODEME, 0)") : columns()[c]);
+        order << (c == TIslemCol::PESIN_ODEME ? QString("COALESCE(PESIN_ODEME, 0)") : columns()[c]);
     order << columns()[sortColumn] + " DESC"
           << "ISLEM_ID DESC";
     const QList<qint64> expected = f.plainIds(where, values, order.join(", "));
@@ -591,12 +597,13 @@ void TestIslemlerList::queryPlansUseIndexes_data() {
 }
 
 void TestIslemlerList::queryPlansUseIndexes() {
+    ORVEXA_FILE_CASE();
     QFETCH(QString, what);
     QFETCH(QString, index);
     QFETCH(QString, range);
     IslemFixture f;
     f.insertRandom(400, 1);
-    TDbConnection con("list", f.path());
+    TDbConnection con("list", f.site());
     TIslemlerList list(con);
     list.open();
     QList<QPair<QString, QVariantList>> statements;
@@ -650,7 +657,7 @@ void TestIslemlerList::queryPlansUseIndexes() {
 void TestIslemlerList::reopenedConnection() {
     IslemFixture f;
     f.insertRandom(300, 9);
-    TDbConnection con("list", f.path());
+    TDbConnection con("list", f.site());
     TIslemlerList list(con);
     list.open();
     list.setSort(TIslemCol::KONTOR);  // a temporary row set
@@ -664,6 +671,7 @@ void TestIslemlerList::reopenedConnection() {
 // ---------------------------------------------------------------------------
 
 void TestIslemlerList::migration3FromVersion2() {
+    ORVEXA_FILE_CASE();
     // A version-2 file as the program of that version left it, with rows in
     // every table.
     IslemFixture f(2);
@@ -762,7 +770,7 @@ void TestIslemlerList::newRowsGetFoldedName() {
     QFETCH(QString, isim);
     QFETCH(QString, folded);
     DbFixture f;
-    TDM dm(nullptr, f.path());
+    TDM dm(nullptr, f.site());
     IslemRow r = SampleIslem();
     dm.AppendIslem(r);  // another row before, so that the right one is set
     r.ISIM = isim;

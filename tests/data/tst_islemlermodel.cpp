@@ -11,7 +11,7 @@ namespace {
 
 struct ModelFixture {
     IslemFixture f;
-    TDbConnection con{"model", f.path()};
+    TDbConnection con{"model", f.site()};
     TIslemlerList list{con};
     ModelFixture(int rows = 300) {
         f.insertRandom(rows, 21);

@@ -172,12 +172,13 @@ QString describe(const TPendingIslem& p) {
     return s.join(" | ");
 }
 
-// Are the ISLEMLER rows a and b the same in every column, storage class
-// included?
+// Are the ISLEMLER rows a and b the same in every column, the file's storage
+// class included?
 bool sameIslem(DbFixture& f, int a, int b) {
     QStringList same;
     for (const QString& c : IslemlerColumns())
-        same << QString("a.%1 IS b.%1 AND typeof(a.%1) = typeof(b.%1)").arg(c);
+        same << (f.onServer() ? QString("a.%1 IS NOT DISTINCT FROM b.%1").arg(c)
+                              : QString("a.%1 IS b.%1 AND typeof(a.%1) = typeof(b.%1)").arg(c));
     QSqlQuery q(f.raw());
     q.prepare(
         "SELECT count(*) FROM ISLEMLER a, ISLEMLER b WHERE a.ISLEM_ID = ? AND b.ISLEM_ID = ? "
@@ -268,6 +269,7 @@ class TestJournal : public QObject {
 };
 
 void TestJournal::migratesVersion1File() {
+    ORVEXA_FILE_CASE();
     DbFixture f(false);
     makeVersion1File(f);
     QCOMPARE(userVersion(f), 1);
@@ -294,6 +296,7 @@ void TestJournal::migratesVersion1File() {
 }
 
 void TestJournal::newFileHasMigratedSchema() {
+    ORVEXA_FILE_CASE();
     DbFixture fresh;
     DbFixture old(false);
     makeVersion1File(old);
@@ -328,6 +331,7 @@ void TestJournal::versions_data() {
 }
 
 void TestJournal::versions() {
+    ORVEXA_FILE_CASE();
     QFETCH(int, created);
     QFETCH(int, marked);
     QFETCH(QString, error);
@@ -376,6 +380,7 @@ void TestJournal::failedMigrationLeavesOldVersion_data() {
 }
 
 void TestJournal::failedMigrationLeavesOldVersion() {
+    ORVEXA_FILE_CASE();
     QFETCH(QString, how);
     QFETCH(QString, kind);
     QFETCH(QString, detail);
@@ -414,6 +419,7 @@ void TestJournal::failedMigrationLeavesOldVersion() {
 }
 
 void TestJournal::crashDuringMigrationLeavesOldVersion() {
+    ORVEXA_FILE_CASE();
     DbFixture f(false);
     makeVersion1File(f);
     const QStringList before = rows(f.raw());
@@ -436,6 +442,7 @@ void TestJournal::crashDuringMigrationLeavesOldVersion() {
 }
 
 void TestJournal::stockShellUsesMigratedFile() {
+    ORVEXA_FILE_CASE();
     const QString shell = QStandardPaths::findExecutable("sqlite3");
     if (shell.isEmpty()) QSKIP("the sqlite3 program is not installed (Debian package sqlite3)");
     DbFixture f(false);
@@ -510,7 +517,16 @@ void TestJournal::pendingRoundTrip_data() {
 void TestJournal::pendingRoundTrip() {
     QFETCH(TPendingIslem, entry);
     DbFixture f;
-    TDM dm(nullptr, f.path());
+    TDM dm(nullptr, f.site());
+    if (f.onServer() && describe(entry).contains(QChar(0))) {
+        // A server's text holds no U+0000: refused, nothing stored; the rest
+        // of the row goes through.
+        const QString text = failure([&] { dm.BeginPending(entry); });
+        QVERIFY2(text.startsWith("Refused: ") && text.contains("U+0000"), qPrintable(text));
+        QCOMPARE(count(f, "ISLEM_BEKLEYEN"), 0);
+        entry.row.ISIM.remove(QChar(0));
+        entry.row.SITE_ADI.remove(QChar(0));
+    }
     const qint64 id = dm.BeginPending(entry);
     QVERIFY(id > 0);
     QCOMPARE(count(f, "ISLEM_BEKLEYEN"), 1);  // committed: seen by another connection
@@ -539,7 +555,7 @@ void TestJournal::pendingRoundTrip() {
 
 void TestJournal::pendingListAndDiscard() {
     DbFixture f;
-    TDM dm(nullptr, f.path());
+    TDM dm(nullptr, f.site());
     QList<qint64> ids;
     for (int n = 1; n <= 3; ++n) {
         TPendingIslem p = samplePending(n);
@@ -583,7 +599,7 @@ void TestJournal::completeOnlyOnce_data() {
 void TestJournal::completeOnlyOnce() {
     QFETCH(QString, before);
     DbFixture f;
-    TDM dm(nullptr, f.path());
+    TDM dm(nullptr, f.site());
     const qint64 other = dm.BeginPending(samplePending(2));
     qint64 id = 999;
     if (before != "none") {
@@ -604,22 +620,27 @@ void TestJournal::completeOnlyOnce() {
 
 void TestJournal::failedCompleteChangesNothing_data() {
     QTest::addColumn<QString>("cause");
-    QTest::addColumn<QString>("error");
-    QTest::newRow("CHECK refuses the row") << "check"
-                                           << "Refused: The database refused \"spIslemEkle\": "
-                                              "CHECK constraint failed: FATURA_NO at most 6 "
-                                              "characters";
+    QTest::addColumn<QString>("error");   // the file's
+    QTest::addColumn<QString>("server");  // the server's: its kind, then a part of the text
+    QTest::newRow("CHECK refuses the row")
+        << "check"
+        << "Refused: The database refused \"spIslemEkle\": CHECK constraint failed: FATURA_NO at "
+           "most 6 characters"
+        << "Refused:|character varying(6)";
     QTest::newRow("stored query missing") << "query"
-                                          << "Other: The stored query \"spIslemEkle\" is missing";
+                                          << "Other: The stored query \"spIslemEkle\" is missing"
+                                          << "Other:|The stored query \"spIslemEkle\" is missing";
     QTest::newRow("file locked") << "locked"
-                                 << "Busy: Recording the operation failed: another program";
+                                 << "Busy: Recording the operation failed: another program"
+                                 << "Busy:|lock timeout";
 }
 
 void TestJournal::failedCompleteChangesNothing() {
     QFETCH(QString, cause);
     QFETCH(QString, error);
+    QFETCH(QString, server);
     DbFixture f;
-    TDM dm(nullptr, f.path());
+    TDM dm(nullptr, f.site());
     dm.adoCon.setBusyTimeoutMs(100);
     const qint64 id = dm.BeginPending(samplePending());
     IslemRow row = SampleIslem();
@@ -629,11 +650,20 @@ void TestJournal::failedCompleteChangesNothing() {
         sql = f.rawValue("SELECT SQL FROM ORVEXA_QUERIES WHERE NAME = 'spIslemEkle'").toString();
         exec(f.raw(), "DELETE FROM ORVEXA_QUERIES WHERE NAME = 'spIslemEkle'");
     }
-    if (cause == "locked") exec(f.raw(), "BEGIN EXCLUSIVE");
+    if (cause == "locked" && !f.onServer()) exec(f.raw(), "BEGIN EXCLUSIVE");
+    if (cause == "locked" && f.onServer()) {  // the table another desk writes to
+        QSqlQuery lock(f.raw());
+        QVERIFY(lock.exec("BEGIN") && lock.exec("LOCK TABLE ISLEMLER IN EXCLUSIVE MODE"));
+    }
 
     const QString text = failure([&] { dm.CompletePending(id, row); });
-    QVERIFY2(text.startsWith(error), qPrintable(text));
-    if (cause == "locked") exec(f.raw(), "ROLLBACK");
+    if (f.onServer())
+        QVERIFY2(
+            text.startsWith(server.section('|', 0, 0)) && text.contains(server.section('|', 1)),
+            qPrintable(text));
+    else
+        QVERIFY2(text.startsWith(error), qPrintable(text));
+    if (cause == "locked") QVERIFY(QSqlQuery(f.raw()).exec("ROLLBACK"));
     QCOMPARE(count(f, "ISLEMLER"), 0);
     QCOMPARE(dm.PendingIslemler().size(), 1);
     QCOMPARE(dm.PendingIslemler()[0].id, id);
@@ -646,6 +676,7 @@ void TestJournal::failedCompleteChangesNothing() {
 }
 
 void TestJournal::pendingSurvivesKill() {
+    ORVEXA_FILE_CASE();
     DbFixture f;
     QProcess child;
     const QByteArray line = startChild(child, "begin", f.path());
@@ -684,6 +715,7 @@ void TestJournal::errorKinds_data() {
 }
 
 void TestJournal::errorKinds() {
+    ORVEXA_FILE_CASE();
     QFETCH(QString, setup);
     QFETCH(QString, expected);
     if (setup.startsWith("readonly") && geteuid() == 0)

@@ -6,13 +6,21 @@
 #include <QTest>
 #include <QUuid>
 
+#include "databasemigrations.h"
 #include "databaseschema.h"
 #include "programpath.h"
 
 DbFixture::DbFixture(bool createDatabase) {
     SetProgramFilePath(dir_.path() + "/orvexa");
     path_ = dir_.path() + "/orvexa.mdb";
-    if (createDatabase) CreateDatabase(path_, QStringLiteral("Yönetici"), QStringLiteral("1234"));
+    if (TestSitesOnServer()) {
+        QString why;
+        server_ = PgTestServerFromEnv(&why);
+        if (!server_) qFatal("no PostgreSQL test server: %s", qPrintable(why));
+        qputenv("PGPASSFILE", QFile::encodeName(server_->passFile));
+        database_ = UniqueTestDatabaseName();
+    }
+    if (createDatabase) create(SchemaVersion());
 }
 
 DbFixture::~DbFixture() {
@@ -20,14 +28,37 @@ DbFixture::~DbFixture() {
         QSqlDatabase::database(rawName_, false).close();
         QSqlDatabase::removeDatabase(rawName_);
     }
+    QString why;
+    if (server_) DropTestDatabase(*server_, database_, &why);
     SetProgramFilePath(QString());
+}
+
+TDatabaseSite DbFixture::site() const {
+    return server_ ? TDatabaseSite::Server(server_->host, server_->port, database_, server_->user)
+                   : TDatabaseSite::File(path_);
+}
+
+void DbFixture::create(int schemaVersion) {
+    if (!server_)
+        CreateDatabase(path_, QStringLiteral("Yönetici"), QStringLiteral("1234"), schemaVersion);
+    else if (schemaVersion == SchemaVersion())
+        CreateDatabase(site(), QStringLiteral("Yönetici"), QStringLiteral("1234"));
+    else
+        qFatal("a server's site is made at the program's schema version only");
 }
 
 QSqlDatabase DbFixture::raw() {
     if (rawName_.isEmpty()) {
         rawName_ = "raw-" + QUuid::createUuid().toString();
-        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", rawName_);
-        db.setDatabaseName(path_);
+        QSqlDatabase db = QSqlDatabase::addDatabase(server_ ? "QPSQL" : "QSQLITE", rawName_);
+        if (server_) {
+            db.setHostName(server_->host);
+            db.setPort(server_->port);
+            db.setUserName(server_->user);
+            db.setDatabaseName(database_);
+        } else {
+            db.setDatabaseName(path_);
+        }
     }
     QSqlDatabase db = QSqlDatabase::database(rawName_, false);
     if (!db.isOpen() && !db.open())

@@ -3,11 +3,17 @@
 #include <QSqlDatabase>
 #include <QString>
 #include <QTemporaryDir>
+#include <optional>
 
 #include "database.h"
+#include "databasesite.h"
+#include "pgserver.h"
 
 // A program folder in a temporary directory with a fresh database beside the
 // program (created by CreateDatabase, first operator "Yönetici" / "1234").
+// With ORVEXA_TEST_ENGINE=postgres the site is a database of its own on the
+// tests' server instead (dropped at the end), for the cases both engines
+// share.
 class DbFixture {
   public:
     explicit DbFixture(bool createDatabase = true);
@@ -15,7 +21,12 @@ class DbFixture {
 
     QString folder() const { return dir_.path(); }
     QString path() const { return path_; }
-    // A connection of its own, straight to the file, for checking what was
+    // The site the code under test opens: the file, or the server's database.
+    TDatabaseSite site() const;
+    bool onServer() const { return server_.has_value(); }
+    // Makes the site (at `schemaVersion`; a server's only at the program's).
+    void create(int schemaVersion);
+    // A connection of its own, straight to the site, for checking what was
     // stored without the code under test; opened again after a close.
     QSqlDatabase raw();
     // Runs one statement on raw(); fails the test on error.
@@ -25,7 +36,21 @@ class DbFixture {
     QTemporaryDir dir_;
     QString path_;
     QString rawName_;
+    std::optional<PgTestServer> server_;
+    QString database_;
 };
+
+// True when the tests run with their sites on the server.
+inline bool TestSitesOnServer() {
+    return qEnvironmentVariable("ORVEXA_TEST_ENGINE") == QLatin1String("postgres");
+}
+
+// In a test function: skips a case of the embedded file's own when the
+// sites are on a server.
+#define ORVEXA_FILE_CASE()                                                   \
+    do {                                                                     \
+        if (TestSitesOnServer()) QSKIP("a case of the embedded file's own"); \
+    } while (false)
 
 // A full operation row with every field set to a value of its own.
 IslemRow SampleIslem(int n = 1);

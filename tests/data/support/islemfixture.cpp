@@ -31,8 +31,17 @@ void testFold(sqlite3_context* ctx, int, sqlite3_value** argv) {
 }  // namespace
 
 IslemFixture::IslemFixture(int schemaVersion) : DbFixture(false) {
-    CreateDatabase(path(), QStringLiteral("Yönetici"), QStringLiteral("1234"), schemaVersion);
+    create(schemaVersion);
     QSqlDatabase db = raw();
+    if (onServer()) {
+        // The server's lower case of C.UTF-8 makes I and İ an i, as the
+        // Turkish one does once ı is made i too.
+        QSqlQuery q(db);
+        if (!q.exec("CREATE FUNCTION TEST_FOLD(t text) RETURNS text LANGUAGE sql IMMUTABLE AS "
+                    "$$SELECT replace(lower(t), 'ı', 'i')$$"))
+            qFatal("TEST_FOLD: %s", qPrintable(q.lastError().text()));
+        return;
+    }
     sqlite3* h = *static_cast<sqlite3* const*>(db.driver()->handle().constData());
     sqlite3_create_function_v2(h, "TEST_FOLD", 1, SQLITE_UTF8, nullptr, testFold, nullptr, nullptr,
                                nullptr);
@@ -45,7 +54,8 @@ qint64 IslemFixture::insert(const QVariantMap& row) {
                   .arg(cols.join(", "), QStringList(cols.size(), "?").join(", ")));
     for (const QString& c : cols) q.addBindValue(row[c]);
     if (!q.exec()) qFatal("insert failed: %s", qPrintable(q.lastError().text()));
-    return q.lastInsertId().toLongLong();
+    if (!onServer()) return q.lastInsertId().toLongLong();
+    return rawValue("SELECT currval(pg_get_serial_sequence('islemler', 'islem_id'))").toLongLong();
 }
 
 void IslemFixture::insertRandom(int n, quint32 seed) {
@@ -107,7 +117,22 @@ void IslemFixture::insertRandom(int n, quint32 seed) {
 }
 
 QList<qint64> IslemFixture::plainIds(const QString& where, const QVariantList& values,
-                                     const QString& orderBy) {
+                                     QString orderBy) {
+    if (onServer()) {
+        // Nulls below every value, as the file orders them.
+        QStringList terms;
+        int depth = 0, start = 0;
+        for (int i = 0; i <= orderBy.size(); ++i) {
+            const QChar c = i < orderBy.size() ? orderBy[i] : QChar(',');
+            depth += c == '(' ? 1 : c == ')' ? -1 : 0;
+            if (c == ',' && depth == 0) {
+                const QString term = orderBy.mid(start, i - start).trimmed();
+                terms << term + (term.endsWith(" DESC") ? " NULLS LAST" : " NULLS FIRST");
+                start = i + 1;
+            }
+        }
+        orderBy = terms.join(", ");
+    }
     QList<qint64> ids;
     for (const QStringList& r :
          plainRows(QString("SELECT ISLEM_ID FROM ISLEMLER%1 ORDER BY %2")

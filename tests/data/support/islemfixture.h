@@ -20,9 +20,9 @@ class IslemFixture : public DbFixture {
     // `n` rows of mixed values with ties, nulls and Turkish names, from a seed.
     void insertRandom(int n, quint32 seed);
 
-    // ISLEM_IDs of a plain SELECT ... WHERE `where` ORDER BY `orderBy`.
-    QList<qint64> plainIds(const QString& where, const QVariantList& values,
-                           const QString& orderBy);
+    // ISLEM_IDs of a plain SELECT ... WHERE `where` ORDER BY `orderBy`, nulls
+    // ordered as the file orders them.
+    QList<qint64> plainIds(const QString& where, const QVariantList& values, QString orderBy);
     // Rows of a plain query, each value as text ("<null>" for null).
     QList<QStringList> plainRows(const QString& sql, const QVariantList& values = {});
 };

@@ -349,29 +349,29 @@ int main(int argc, char** argv) {
         const WindowFigures wa = windowOf({"--site", siteFile});
         const WindowFigures wb =
             windowOf({"--server", serverArg, "--user", user, "--database", big.name});
-        std::printf("(c) operations window, painted (median of 5)   SQLite    PostgreSQL  goal\n");
-        std::printf("    opened, first page                    %9.1f ms %9.1f ms  <= 100 ms\n",
-                    wa.open, wb.open);
-        std::printf("    Göster one month, sums                 %9.1f ms %9.1f ms  <= 200 ms\n",
-                    wa.month, wb.month);
-        std::printf("    Göster name \"mehmet\", sums            %9.1f ms %9.1f ms  <= 200 ms\n",
-                    wa.name, wb.name);
-        std::printf("    group by name                         %9.1f ms %9.1f ms  <= 1 s\n",
-                    wa.group, wb.group);
-        std::printf("    jump to the last row                  %9.1f ms %9.1f ms  <= 100 ms\n",
-                    wa.last, wb.last);
-        std::printf("    export of the month (.xls)            %9.1f ms %9.1f ms\n", wa.exportMonth,
-                    wb.exportMonth);
-        std::printf("    export of %lld rows (.xls)            %9.1f ms %9.1f ms  <= 2 s\n",
-                    qlonglong(wa.exportedRows), wa.export65536, wb.export65536);
-        std::printf("    report of the month prepared          %9.1f ms %9.1f ms  <= 1 s\n",
-                    wa.report, wb.report);
-        std::printf("    subscriber window, 100,000 subscribers %8.1f ms %9.1f ms  <= 300 ms\n",
-                    wa.abone, wb.abone);
-        std::printf("    VmRSS with the window open            %9.1f MB %9.1f MB  <= 100 MB\n",
-                    wa.residentMb, wb.residentMb);
-        std::printf("    VmHWM at the end (exports included)   %9.1f MB %9.1f MB\n", wa.peakMb,
-                    wb.peakMb);
+        const QString exported = QString("export of %1 rows (.xls)").arg(wa.exportedRows);
+        const struct {
+            QString what;
+            double file, server;
+            const char* unit;
+            const char* goal;
+        } lines[] = {
+            {"opened, first page", wa.open, wb.open, "ms", "<= 100 ms"},
+            {"Göster one month, sums", wa.month, wb.month, "ms", "<= 200 ms"},
+            {"Göster name \"mehmet\", sums", wa.name, wb.name, "ms", "<= 200 ms"},
+            {"group by name", wa.group, wb.group, "ms", "<= 1 s"},
+            {"jump to the last row", wa.last, wb.last, "ms", "<= 100 ms"},
+            {"export of the month (.xls)", wa.exportMonth, wb.exportMonth, "ms", ""},
+            {exported, wa.export65536, wb.export65536, "ms", "<= 2 s"},
+            {"report of the month prepared", wa.report, wb.report, "ms", "<= 1 s"},
+            {"subscriber window, 100,000 subscribers", wa.abone, wb.abone, "ms", "<= 300 ms"},
+            {"VmRSS with the window open", wa.residentMb, wb.residentMb, "MB", "<= 100 MB"},
+            {"VmHWM at the end (exports included)", wa.peakMb, wb.peakMb, "MB", ""},
+        };
+        std::printf("(c) windows, painted (median of 5)            SQLite    PostgreSQL  goal\n");
+        for (const auto& l : lines)
+            std::printf("    %s %9.1f %s %9.1f %s  %s\n", qPrintable(l.what.leftJustified(38)),
+                        l.file, l.unit, l.server, l.unit, l.goal);
         if (!keep) dropDatabase(big, big.name);
     } catch (const DatabaseError& e) {
         std::fprintf(stderr, "bench_engines: %s\n", e.what());

@@ -631,7 +631,7 @@ const SqlDialect& DialectOf(const QSqlDatabase& db) {
 }
 
 void RefuseUnstorableText(const QSqlDatabase& db, const QVariantList& values, const QString& what) {
-    if (!IsPostgres(db)) return;
+    if (DialectOf(db).storesNulInText()) return;
     for (const QVariant& v : values)
         if (v.typeId() == QMetaType::QString && v.toString().contains(QChar(0)))
             throw DatabaseError(QStringLiteral("%1 failed: a text holds the character U+0000, "

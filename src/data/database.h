@@ -53,8 +53,7 @@ QString FoldIsim(const QString& text);
 inline constexpr char kIsimAramaSql[] = "ORVEXA_FOLD(ifnull(ISIM, ''))";
 
 // Throws DatabaseError kind Refused, naming `what`, when a text among
-// `values` holds a character `db` cannot store: a server's text never holds
-// U+0000 (the file's does).
+// `values` holds a character `db` cannot store (U+0000 on a server).
 void RefuseUnstorableText(const QSqlDatabase& db, const QVariantList& values, const QString& what);
 
 // Registers ORVEXA_FOLD on an open connection; throws DatabaseError naming

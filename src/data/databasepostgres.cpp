@@ -196,6 +196,7 @@ class ServerDialect final : public SqlDialect {
     // The planner weighs the indexes itself.
     QString unindexed(const char* column) const override { return QLatin1String(column); }
     QString keyOnlyTable() const override { return {}; }
+    bool storesNulInText() const override { return false; }
 };
 
 }  // namespace

@@ -140,6 +140,7 @@ class FileDialect final : public SqlDialect {
         return QLatin1Char('+') + QLatin1String(column);
     }
     QString keyOnlyTable() const override { return QStringLiteral(" WITHOUT ROWID"); }
+    bool storesNulInText() const override { return true; }
 };
 
 }  // namespace

@@ -28,6 +28,8 @@ class SqlDialect {
     virtual QString unindexed(const char* column) const = 0;
     // Ends CREATE TABLE of a table whose rows are found by their key alone.
     virtual QString keyOnlyTable() const = 0;
+    // Whether a text may hold the character U+0000.
+    virtual bool storesNulInText() const = 0;
 };
 
 // The dialect of an open connection: the server's for QPSQL, the file's

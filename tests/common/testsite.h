@@ -104,8 +104,9 @@ class TestSite {
         QVERIFY2((site).setUp(&siteWhy_), qPrintable(siteWhy_)); \
     } while (false)
 
-// Skips a case that is about the file itself when the site is on a server.
-#define ORVEXA_FILE_ONLY(site)                                             \
-    do {                                                                   \
-        if ((site).onServer()) QSKIP("a case of the embedded file's own"); \
+// In a test function: skips a case about the embedded file itself when the
+// test's sites are on a server.
+#define ORVEXA_FILE_CASE()                                                       \
+    do {                                                                         \
+        if (TestSite::wantsServer()) QSKIP("a case of the embedded file's own"); \
     } while (false)

@@ -197,7 +197,7 @@ class OperatorsTest : public QObject {
     }
 
     void loginWithoutDatabase() {
-        ORVEXA_FILE_ONLY(site);
+        ORVEXA_FILE_CASE();
         QFile::remove(dbPath());
         TUserForm form;
         QCOMPARE(form.cxName->count(), 0);
@@ -222,7 +222,7 @@ class OperatorsTest : public QObject {
     // The table cannot be read: the clerk is told in the window's language,
     // the grid stays empty, the site name still works.
     void opensWithoutItsTable() {
-        ORVEXA_FILE_ONLY(site);
+        ORVEXA_FILE_CASE();
         QWidget mainWindow;
         TTextTable master(&mainWindow, "TMainForm", nullptr);
         TextTableMaster dispatcher(master);

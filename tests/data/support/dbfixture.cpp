@@ -13,7 +13,7 @@
 DbFixture::DbFixture(bool createDatabase) {
     SetProgramFilePath(dir_.path() + "/orvexa");
     path_ = dir_.path() + "/orvexa.mdb";
-    if (TestSitesOnServer()) {
+    if (TestSite::wantsServer()) {
         QString why;
         server_ = PgTestServerFromEnv(&why);
         if (!server_) qFatal("no PostgreSQL test server: %s", qPrintable(why));

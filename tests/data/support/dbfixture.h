@@ -8,6 +8,7 @@
 #include "database.h"
 #include "databasesite.h"
 #include "pgserver.h"
+#include "testsite.h"
 
 // A program folder in a temporary directory with a fresh database beside the
 // program (created by CreateDatabase, first operator "Yönetici" / "1234").
@@ -39,18 +40,6 @@ class DbFixture {
     std::optional<PgTestServer> server_;
     QString database_;
 };
-
-// True when the tests run with their sites on the server.
-inline bool TestSitesOnServer() {
-    return qEnvironmentVariable("ORVEXA_TEST_ENGINE") == QLatin1String("postgres");
-}
-
-// In a test function: skips a case of the embedded file's own when the
-// sites are on a server.
-#define ORVEXA_FILE_CASE()                                                   \
-    do {                                                                     \
-        if (TestSitesOnServer()) QSKIP("a case of the embedded file's own"); \
-    } while (false)
 
 // A full operation row with every field set to a value of its own.
 IslemRow SampleIslem(int n = 1);

@@ -107,6 +107,8 @@ TMainForm::~TMainForm() {
 }
 
 void TMainForm::FormCreate() {
+    // The operator's rights are checked below the windows too.
+    dm_.SetOperator(OperatorName);
     LoadFromIni();
     // While a device exchange waits, the windows go on handling their events.
     SetIdleCallback([](bool&) { QCoreApplication::processEvents(); });
@@ -149,13 +151,14 @@ void TMainForm::FormShow() {
         dxBarButton3->setChecked(true);
         dxBarButton3Click();
     }
-    // Operations a crash left between the card write and their row are
-    // settled first, once the main window is on the screen; then receipts the
-    // crash kept from being saved.
+    // Once the main window is on the screen: the receipts a crash kept from
+    // being saved, which begins this session's mark; then the operations a
+    // crash or a failed write left between the card write and their row, so
+    // that one recorded now is in the mark like every other.
     if (databaseOpened_)
         QTimer::singleShot(0, this, [this] {
-            SettlePendingOperations(dm_, this);
             BeginSessionAndRemakeReceipts(dm_, session_, this);
+            SettlePendingOperations(dm_, this);
         });
 }
 

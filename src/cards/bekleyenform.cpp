@@ -22,7 +22,7 @@ QString loadingFormText(const char* key) {
     return ActiveText(QStringLiteral("TYukleForm"), TextSection::stStrings, QLatin1String(key));
 }
 
-enum Column { No, Kind, Date, Name, Meter, Credit, Sum, ColumnCount };
+enum Column { No, Kind, State, Date, Name, Meter, Credit, Sum, ColumnCount };
 }  // namespace
 
 TBekleyenForm::TBekleyenForm(TDM& dm, QWidget* parent)
@@ -49,11 +49,11 @@ TBekleyenForm::TBekleyenForm(TDM& dm, QWidget* parent)
     StatusLabel->setObjectName(QStringLiteral("StatusLabel"));
     cxGrid1->setColumnCount(ColumnCount);
     cxGrid1->setHorizontalHeaderLabels(
-        {QStringLiteral("No"), QStringLiteral("İşlem"), QStringLiteral("Tarih"),
-         QStringLiteral("Abone İsmi"), QStringLiteral("Sayaç Seri No"),
+        {QStringLiteral("No"), QStringLiteral("İşlem"), QStringLiteral("Durum"),
+         QStringLiteral("Tarih"), QStringLiteral("Abone İsmi"), QStringLiteral("Sayaç Seri No"),
          QStringLiteral("Kontör (önce > sonra)"), QStringLiteral("Tutar (TL)")});
-    const char* const headers[] = {"cxGrid1No",    "cxGrid1Kind",   "cxGrid1Date", "cxGrid1Name",
-                                   "cxGrid1Meter", "cxGrid1Credit", "cxGrid1Sum"};
+    const char* const headers[] = {"cxGrid1No",   "cxGrid1Kind",  "cxGrid1State",  "cxGrid1Date",
+                                   "cxGrid1Name", "cxGrid1Meter", "cxGrid1Credit", "cxGrid1Sum"};
     for (int c = 0; c < ColumnCount; ++c)
         siLangLinked1.registerHeader(QLatin1String(headers[c]), cxGrid1->model(), c);
     cxGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -90,21 +90,33 @@ bool TBekleyenForm::Reload() {
     for (int i = 0; i < pending_.size(); ++i) {
         const TPendingIslem& p = pending_[i];
         const bool refund = p.kind == TPendingIslem::Kind::Refund;
-        const QString cells[] = {QString::number(p.id),
-                                 text(refund ? "KIND_REFUND" : "KIND_LOAD"),
-                                 DateTimeText(p.created, false),
-                                 p.row.ISIM,
-                                 p.row.SAYAC_NO,
-                                 QStringLiteral("%1 > %2").arg(p.creditBefore).arg(p.creditAfter),
-                                 QString::number(p.row.TKONTOR)};
+        const QString cells[] = {
+            QString::number(p.id),
+            text(refund ? "KIND_REFUND" : "KIND_LOAD"),
+            text(p.state == TPendingIslem::State::Unknown ? "STATE_UNKNOWN" : "STATE_PENDING"),
+            DateTimeText(p.created, false),
+            p.row.ISIM,
+            p.row.SAYAC_NO,
+            QStringLiteral("%1 > %2").arg(p.creditBefore).arg(p.creditAfter),
+            QString::number(p.row.TKONTOR)};
         for (int c = 0; c < ColumnCount; ++c)
             cxGrid1->setItem(i, c, new QTableWidgetItem(cells[c]));
     }
     if (!pending_.isEmpty() && cxGrid1->currentRow() < 0) cxGrid1->selectRow(0);
     cxGrid1->resizeColumnsToContents();
     const bool any = !pending_.isEmpty();
-    for (QPushButton* b : {cxButton1, cxButton2, cxButton3})
-        b->setEnabled(any && !commandRunning());
+    cxButton1->setEnabled(any && !commandRunning());
+    // Deciding without the card's word is for those with the right to.
+    bool mayDecide = false;
+    try {
+        mayDecide = dm_.CurrentAccess().allows(TRight::DecidePending);
+    } catch (const DatabaseError&) {
+        // Checked again, and said, when a decision is tried.
+    }
+    for (QPushButton* b : {cxButton2, cxButton3}) {
+        b->setEnabled(any && !commandRunning() && mayDecide);
+        b->setToolTip(mayDecide ? QString() : text("NO_RIGHT_TO_DECIDE"));
+    }
     return any;
 }
 
@@ -115,8 +127,21 @@ const TPendingIslem* TBekleyenForm::current() const {
 
 void TBekleyenForm::setCommandRunning(bool running) {
     setRunning(running);
-    for (QPushButton* b : {cxButton1, cxButton2, cxButton3}) b->setEnabled(!running);
-    if (!running) StatusLabel->clear();
+    if (running)
+        for (QPushButton* b : {cxButton1, cxButton2, cxButton3}) b->setEnabled(false);
+    else
+        StatusLabel->clear();
+}
+
+std::optional<QString> TBekleyenForm::askReason(const TPendingIslem& entry) {
+    for (;;) {
+        const std::optional<QString> reason =
+            AskText(this, text("REASON_TITLE"),
+                    FormatMessage(text("REASON_LABEL"), {QString::number(entry.id)}));
+        if (!reason) return std::nullopt;
+        if (!reason->trimmed().isEmpty()) return reason->trimmed();
+        ShowMessage(this, Prompts::Kind::Warning, text("REASON_NEEDED"));
+    }
 }
 
 void TBekleyenForm::showRecorded(const TPendingSettler::Result& r) {
@@ -183,29 +208,35 @@ void TBekleyenForm::settleWithCard() {
 }
 
 void TBekleyenForm::cxButton2Click() {
-    const TPendingIslem* p = current();
-    if (!p || commandRunning()) return;
-    const TPendingIslem entry = *p;
-    if (!AskYesNo(this, FormatMessage(text("CONFIRM_RECORD"), {QString::number(entry.id)}),
-                  Prompts::Kind::Warning))
-        return;
-    try {
-        showRecorded(settler_.Record(entry));
-    } catch (const DatabaseError& e) {
-        ShowMessage(this, Prompts::Kind::Error, DatabaseFailureText(e));
-    }
-    if (!Reload()) accept();
+    decideByHand(true);
 }
 
 void TBekleyenForm::cxButton3Click() {
+    decideByHand(false);
+}
+
+void TBekleyenForm::decideByHand(bool written) {
     const TPendingIslem* p = current();
     if (!p || commandRunning()) return;
     const TPendingIslem entry = *p;
-    if (!AskYesNo(this, FormatMessage(text("CONFIRM_DISCARD"), {QString::number(entry.id)}),
+    try {
+        dm_.RequireRight(TRight::DecidePending);
+    } catch (const DatabaseError& e) {
+        ShowMessage(this, Prompts::Kind::Error, DatabaseFailureText(e));
+        return;
+    }
+    if (!AskYesNo(this,
+                  FormatMessage(text(written ? "CONFIRM_RECORD" : "CONFIRM_DISCARD"),
+                                {QString::number(entry.id)}),
                   Prompts::Kind::Warning))
         return;
+    const std::optional<QString> reason = askReason(entry);
+    if (!reason) return;
     try {
-        settler_.Discard(entry);
+        if (written)
+            showRecorded(settler_.Record(entry, *reason));
+        else
+            settler_.Discard(entry, *reason);
     } catch (const DatabaseError& e) {
         ShowMessage(this, Prompts::Kind::Error, DatabaseFailureText(e));
     }

@@ -36,6 +36,10 @@ class TBekleyenForm : public TCardWindow {
 
   private:
     const TPendingIslem* current() const;
+    // The clerk's decision without the card: the right to decide, a
+    // confirmation and a reason first.
+    void decideByHand(bool written);
+    std::optional<QString> askReason(const TPendingIslem& entry);
     QString text(const char* key) const;
     void setCommandRunning(bool running);
     void settleWithCard();

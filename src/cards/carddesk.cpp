@@ -1,15 +1,18 @@
 #include "carddesk.h"
 
 #include <QCoreApplication>
+#include <QLocale>
 #include <cmath>
 
 #include "appsettings.h"
 #include "busypointer.h"
 #include "cardformat.h"
 #include "cardimage.h"
+#include "codepage.h"
 #include "databasetexts.h"
 #include "link.h"
 #include "localclock.h"
+#include "pendingsettle.h"
 #include "receipt.h"
 #include "receiptdata.h"
 #include "receiptprinter.h"
@@ -36,6 +39,10 @@ const QString kRestorePrefixEn = QStringLiteral("Before re-install the old amoun
 const QString kCrLf = QStringLiteral("\r\n");
 
 constexpr qint64 kCardCreditLimit = 65535;
+// The sum row's editor goes up to this many lira.
+constexpr qint64 kMaxSumPaid = 300000;
+// The card keeps prices as whole hundredths in 16 bits.
+constexpr qint64 kMaxPriceHundredths = 65535;
 
 // The invoice as the card gives it back, without the terminator byte the
 // device keeps after it.
@@ -45,11 +52,16 @@ QString storedInvoice(const QString& faturaNo) {
     return faturaNo.left(n);
 }
 
-double kontorValue(const TCardValues& v) {
-    if (v.Kontor.isNull()) return 0;
-    bool ok = false;
-    const double k = v.Kontor.toDouble(&ok);
-    return ok ? k : 0;
+// A money amount as the load's messages show it: "#,##0.00".
+QString money(TMoney m) {
+    return m.toGroupedText(QLocale::system().groupSeparator());
+}
+
+// The time a write stamps on the card, taken now: to the minute, as the card
+// keeps it.
+QDateTime writeStampNow() {
+    const QDateTime now = LocalNow();
+    return QDateTime(now.date(), QTime(now.time().hour(), now.time().minute()));
 }
 
 QString number(qint64 n) {
@@ -131,13 +143,35 @@ TAbone TAbone::FromCurrentRow(const TQueryDataSet& ds) {
     return a;
 }
 
-qint64 MultiplierOf(const TAbone& a) {
-    const auto c = ReadNumber(FieldText(a.CARPAN));
-    return c ? AsWholeNumber(*c) : 1;
+std::optional<qint64> MultiplierOf(const TAbone& a) {
+    if (a.CARPAN.isNull()) return 1;
+    const auto c = TMoney::Parse(FieldText(a.CARPAN));
+    // The REAL column gives "2" or "2.5"; only a whole number of at least 1 is
+    // a multiplier.
+    if (!c) {
+        const auto stored = ReadNumber(FieldText(a.CARPAN));
+        if (!stored) return std::nullopt;
+        const auto exact = TMoney::FromStoredReal(*stored);
+        if (!exact || !exact->isWholeLira() || exact->wholeLira() < 1) return std::nullopt;
+        return exact->wholeLira();
+    }
+    if (!c->isWholeLira() || c->wholeLira() < 1) return std::nullopt;
+    return c->wholeLira();
 }
 
-double BalanceOf(const TAbone& a) {
-    return ReadNumber(FieldText(a.BAKIYE)).value_or(0);
+std::optional<TMoney> BalanceOf(const TAbone& a) {
+    if (a.BAKIYE.isNull() || FieldText(a.BAKIYE).trimmed().isEmpty()) return TMoney();
+    if (const auto typed = TMoney::Parse(FieldText(a.BAKIYE))) return typed;
+    const auto stored = ReadNumber(FieldText(a.BAKIYE));
+    return stored ? TMoney::FromStoredReal(*stored) : std::nullopt;
+}
+
+std::optional<qint64> SumPaidOf(const TCardValues& v) {
+    if (v.Kontor.isNull() || FieldText(v.Kontor).trimmed().isEmpty()) return 0;
+    const auto k = TMoney::Parse(FieldText(v.Kontor));
+    if (!k || !k->isWholeLira() || k->wholeLira() < 0 || k->wholeLira() > kMaxSumPaid)
+        return std::nullopt;
+    return k->wholeLira();
 }
 
 std::optional<quint32> MeterOf(const TAbone& a) {
@@ -264,16 +298,62 @@ QString TCardDesk::ComputeKwh(qint64 amount, qint64 multiplier, double price) {
 
 QString TCardDesk::KwhPreview(const TAbone& a, const TCardValues& v) {
     QString heading = text("IDS_29");
-    if (!a.present) {
-        // Without a subscriber there is no balance or multiplier to go by.
+    const auto K = SumPaidOf(v);
+    const auto B = BalanceOf(a);
+    const auto C = MultiplierOf(a);
+    if (!a.present || !K || !B || !C) {
+        // Without a subscriber, or with values a load refuses, there is no
+        // figure to show.
         SonYuklenenKWH = 0;
     } else {
-        const QString kwh = ComputeKwh(AsWholeNumber(kontorValue(v) - BalanceOf(a)),
-                                       MultiplierOf(a), ReadNumber(v.T0).value_or(0));
+        const TMoney paid = TMoney::FromKurus(*K * 100);
+        const qint64 amount = AsWholeNumber(double(paid.kurus() - B->kurus()) / 100.0);
+        const QString kwh = ComputeKwh(amount, *C, ReadNumber(v.T0).value_or(0));
         if (!kwh.isEmpty()) heading += kwh;
     }
     view_.setHeading(heading);
     return heading;
+}
+
+QString TCardDesk::rowCaption(const char* row) const {
+    return TableText(texts_.windowClass(), TextSection::stOtherStrings,
+                     QLatin1String(row) + QStringLiteral(".Properties.Caption"),
+                     texts_.ActiveLanguage());
+}
+
+std::optional<QString> TCardDesk::refusedValue(const TCardValues& v) const {
+    auto refuse = [&](const char* row, const QString& value, const QString& range) {
+        return format("BAD_CARD_VALUE", {rowCaption(row), value, range});
+    };
+    if (!SumPaidOf(v))
+        return refuse("vgKontorRow", FieldText(v.Kontor), format("RANGE_SUM", {"300000"}));
+    // Texts the card keeps in its single-byte code page, no longer than its field.
+    auto cardText = [](const QString& t, int max) {
+        return t.size() <= max && FromCp1254(ToCp1254(t)) == t;
+    };
+    if (!cardText(v.FaturaNo, 6))
+        return refuse("vgFaturaNoRow", v.FaturaNo, format("RANGE_TEXT", {"6"}));
+    const std::pair<const char*, const QString*> prices[] = {{"vgT0Row", &v.T0},
+                                                             {"vgT1Row", &v.T1},
+                                                             {"vgT2Row", &v.T2},
+                                                             {"vgT3Row", &v.T3},
+                                                             {"vgT4Row", &v.T4}};
+    for (const auto& [row, price] : prices) {
+        // An empty price is the card's "tariff unused" (655.35).
+        if (price->trimmed().isEmpty()) continue;
+        const auto p = TMoney::Parse(*price);
+        if (!p || p->isNegative() || p->kurus() > kMaxPriceHundredths)
+            return refuse(row, *price, text("RANGE_PRICE"));
+    }
+    if (!cardText(v.TahsilatYeri, 4))
+        return refuse("vgTahsilatYeriRow", v.TahsilatYeri, format("RANGE_TEXT", {"4"}));
+    const auto alarm = ReadDecimalInteger(v.DusukAlarm);
+    if (!alarm || *alarm < 0 || *alarm > 255)
+        return refuse("vgDusukAlarmRow", v.DusukAlarm, format("RANGE_WHOLE", {"0", "255"}));
+    const auto tariff = ReadDecimalInteger(v.TarifeYapisi);
+    if (!tariff || *tariff < 0 || *tariff > 127)
+        return refuse("vgTarifeYapisiRow", v.TarifeYapisi, format("RANGE_WHOLE", {"0", "127"}));
+    return std::nullopt;
 }
 
 // --- the load
@@ -288,58 +368,73 @@ TCardOutcome TCardDesk::load(const TAbone& a, const TCardValues& v) {
         say(nullptr, Prompts::Kind::Warning, text("NO_SUBSCRIBER"));
         return out;
     }
-    const double K = AsWholeNumber(kontorValue(v));
-    const double B = BalanceOf(a);
-    const qint64 C = MultiplierOf(a);
-    // A multiplier of 0 or below would divide by zero or give negative credit.
-    if (C <= 0) {
+    if (const auto refusal = refusedValue(v)) {
+        say(nullptr, Prompts::Kind::Error, *refusal);
+        return out;
+    }
+    const qint64 K = *SumPaidOf(v);
+    const auto balance = BalanceOf(a);
+    // Balances are whole lira, as the sums paid are: a balance with kuruş
+    // could never leave a whole number of units.
+    if (!balance || !balance->isWholeLira()) {
+        say(nullptr, Prompts::Kind::Error, format("BAD_BALANCE", {FieldText(a.BAKIYE)}));
+        return out;
+    }
+    const TMoney B = *balance;
+    const auto multiplier = MultiplierOf(a);
+    // A multiplier that is no whole number of at least 1 would be rounded,
+    // divide by zero or give negative credit.
+    if (!multiplier) {
         say(nullptr, Prompts::Kind::Error, format("BAD_MULTIPLIER", {FieldText(a.CARPAN)}));
         return out;
     }
-    if (K - B < 0) {
+    const qint64 C = *multiplier;
+    const TMoney paid = TMoney::FromKurus(K * 100);
+    const TMoney afterBalance = *paid.minus(B);
+    if (afterBalance.isNegative()) {
         say(nullptr, Prompts::Kind::Error, kBalanceTooLarge, QString());
         return out;
     }
-    const qint64 paidAfterBalance = AsWholeNumber(K - B);
-    if (B > 0 && paidAfterBalance % C > 0) {
+    const std::optional<qint64> units = UnitsFor(afterBalance, C);
+    if (!B.isNegative() && !B.isZero() && !units) {
         say(nullptr, Prompts::Kind::Error,
-            FormatMessage(kNotMultipleAfterBalance, {Money(K - B), number(C)}));
+            FormatMessage(kNotMultipleAfterBalance, {money(afterBalance), number(C)}));
         return out;
     }
-    if (B <= 0 && qint64(K) % C > 0) {
-        say(nullptr, Prompts::Kind::Error, FormatMessage(kNotMultiple, {Money(K), number(C)}));
+    if (B.kurus() <= 0 && K % C > 0) {
+        say(nullptr, Prompts::Kind::Error, FormatMessage(kNotMultiple, {money(paid), number(C)}));
         return out;
     }
-    // A quotient with a fraction (a balance below zero or with kuruş) is no
-    // whole number of units either.
-    const double quotient = (K - B) / double(C);
-    if (quotient != std::floor(quotient)) {
+    // A balance below zero, or one with kuruş, can leave no whole number of
+    // units either.
+    if (!units) {
         say(nullptr, Prompts::Kind::Error,
-            FormatMessage(B > 0 ? kNotMultipleAfterBalance : kNotMultiple,
-                          {Money(K - B), number(C)}));
+            FormatMessage(kNotMultiple, {money(afterBalance), number(C)}));
         return out;
     }
-    const qint64 units = qint64(quotient);
-    if (units > kCardCreditLimit) {
+    if (*units > kCardCreditLimit) {
         say(nullptr, Prompts::Kind::Error,
-            format("CREDIT_TOO_LARGE", {Money(K - B), number(C), number(units)}));
+            format("CREDIT_TOO_LARGE", {money(afterBalance), number(C), number(*units)}));
         return out;
     }
-    const quint16 N = quint16(units);
-    if (B > 0 &&
-        !ask(nullptr, FormatMessage(kBalanceDeducted, {Money(K - B)}), Prompts::Kind::Warning))
+    const quint16 N = quint16(*units);
+    if (B.kurus() > 0 && !ask(nullptr, FormatMessage(kBalanceDeducted, {money(afterBalance)}),
+                              Prompts::Kind::Warning))
         return out;
 
     const QString heading = KwhPreview(a, v);
-    if (FieldText(a.SAYAC_NO).trimmed().isEmpty()) return out;
+    if (FieldText(a.SAYAC_NO).trimmed().isEmpty()) {
+        say(nullptr, Prompts::Kind::Warning, text("NO_METER_NO"));
+        return out;
+    }
     const auto meter = MeterOf(a);
     if (!meter) {
         say(nullptr, Prompts::Kind::Error, format("BAD_METER_NO", {FieldText(a.SAYAC_NO)}));
         return out;
     }
     if (!ask(nullptr, heading + kCrLf +
-                          FormatMessage(kConfirmLine, {Money(K - B), number(units % 65536)}) +
-                          kCrLf + text("IDS_1")))
+                          FormatMessage(kConfirmLine, {money(afterBalance), number(N)}) + kCrLf +
+                          text("IDS_1")))
         return out;
 
     Run run(view_);
@@ -348,6 +443,9 @@ TCardOutcome TCardDesk::load(const TAbone& a, const TCardValues& v) {
     TCardSerial serial;
     if (!prepareCard(run, session, serial, old)) return out;
     auto stop = [&] { stopCommand(run, session); };
+    // Nothing more goes onto this card, nor onto this subscriber's meter,
+    // while a write of either waits to be settled.
+    if (!nothingPending(run, session, serial, old, {number(*meter)})) return out;
 
     TRFIDPARAM card = CardFromValues(v, *meter);
     // A card that carries another meter may be re-assigned, but not unnoticed.
@@ -356,11 +454,11 @@ TCardOutcome TCardDesk::load(const TAbone& a, const TCardValues& v) {
         stop();
         return out;
     }
-    if (old.Kontor + units > kCardCreditLimit) {
+    if (old.Kontor + *units > kCardCreditLimit) {
         stop();
         say(&run, Prompts::Kind::Error,
             format("CARD_CREDIT_TOO_LARGE",
-                   {number(old.Kontor), number(units), number(old.Kontor + units)}));
+                   {number(old.Kontor), number(*units), number(old.Kontor + *units)}));
         return out;
     }
     if (old.Kontor > 0 &&
@@ -370,14 +468,21 @@ TCardOutcome TCardDesk::load(const TAbone& a, const TCardValues& v) {
     }
 
     // Before the card is written the operation is kept as a pending entry, so
-    // that a crash between the write and the row loses nothing.
+    // that a crash between the write and the row loses nothing; the entry
+    // keeps what identifies the write on the card.
+    const QDateTime stamp = writeStampNow();
     TPendingIslem pending;
     pending.kind = TPendingIslem::Kind::Load;
     pending.created = LocalNow();
     pending.creditBefore = old.Kontor;
     pending.creditAfter = old.Kontor + N;
-    pending.carpan = C;
+    pending.carpan = double(C);
     pending.bakiye = B;
+    pending.aboneId = a.ID.toLongLong();
+    pending.writeStamp = stamp;
+    pending.cardStampBefore = old.TarihSaat;
+    pending.cardMeterBefore = old.SeriNo;
+    pending.cardInvoiceBefore = storedInvoice(old.FaturaNo);
     IslemRow row = subscriberRow(a);
     row.SAYAC_NO = number(card.SeriNo);
     row.KONTOR = N;
@@ -385,7 +490,9 @@ TCardOutcome TCardDesk::load(const TAbone& a, const TCardValues& v) {
     row.TKONTOR = int(K);
     row.PESIN_ODEME = v.PesinOdeme;
     row.KWH = SonYuklenenKWH;
-    PutCardValues(row, ExpectedReadBack(card), serial);
+    TRFIDPARAM expected = ExpectedReadBack(card);
+    expected.TarihSaat = stamp;
+    PutCardValues(row, expected, serial);
     pending.row = row;
     const qint64 pendingId = beginPending(run, session, pending);
     if (pendingId == 0) return out;
@@ -393,7 +500,7 @@ TCardOutcome TCardDesk::load(const TAbone& a, const TCardValues& v) {
 
     // The write, and the check read; a failed check read writes once more.
     card.Kontor = quint16(old.Kontor + N);
-    DeviceFailure f = session.Write(card);
+    DeviceFailure f = session.Write(card, stamp);
     bool written = f == DeviceFailure::None;
     TRFIDPARAM recorded = card;
     DeviceFailure checkFailure = DeviceFailure::None;
@@ -405,14 +512,13 @@ TCardOutcome TCardDesk::load(const TAbone& a, const TCardValues& v) {
         if (checkFailure != DeviceFailure::None && checkFailure != DeviceFailure::DeviceLost) {
             TRFIDPARAM again = card;
             again.Kontor = quint16(old.Kontor + N);
-            if (session.Write(again) == DeviceFailure::None) recorded = again;
+            if (session.Write(again, stamp) == DeviceFailure::None) recorded = again;
             checkFailure = session.Read(after, true);
         }
     }
     const DeviceFailure writeFailure = f;
     const QString portName = session.portName();
     session.Close();
-    view_.setReturnKontor(number(N));
 
     if (!written) {
         afterFailedWrite(
@@ -421,10 +527,12 @@ TCardOutcome TCardDesk::load(const TAbone& a, const TCardValues& v) {
                 const QString t = ComputeKwh(qint64(old.Kontor) * C, C, old.T0);
                 return t.isEmpty() ? QStringLiteral("0 kWh") : t;
             }(),
-            a, v);
+            a, v, serial);
         return out;
     }
     out.written = true;
+    // Only a credit the card really received is shown.
+    view_.setReturnKontor(number(N));
 
     recorded.Kontor = N;
     row = subscriberRow(a);
@@ -439,27 +547,30 @@ TCardOutcome TCardDesk::load(const TAbone& a, const TCardValues& v) {
     if (islemId == 0) return out;
     out.islemId = islemId;
     out.pendingId = 0;
+    if (!B.isZero()) view_.refreshSubscriber();
 
     MakbuzData& m = Makbuz();
     m = MakbuzData{};
     m.SITE_ISMI = AppSettings.SiteIsmi;
     m.KONTOR = number(N);
-    m.KWH = ComputeKwh(qint64(K), C, ReadNumber(v.T0).value_or(0));
+    m.KWH = ComputeKwh(K, C, ReadNumber(v.T0).value_or(0));
     m.UnitePrice = ReadNumber(v.T0) ? ShortPrice(*ReadNumber(v.T0)) : v.T0;
     fillSubscriberReceipt(m, a);
     m.SAYAC_SERINO = number(recorded.SeriNo);
     m.YUKLENME_TARIHI = DateTimeText(recorded.TarihSaat, true);
     m.FATURA_NO = number(islemId);
-    m.TAHSIL_EDILEN_PARA =
-        format("IDS_6", {m.YUKLENME_TARIHI, m.KWH, number(qint64(K)), Sayi2Str(qint64(K))});
+    m.TAHSIL_EDILEN_PARA = format("IDS_6", {m.YUKLENME_TARIHI, m.KWH, number(K), Sayi2Str(K)});
     m.Odeme = text(v.PesinOdeme ? "IDS_7" : "IDS_8");
     m.Carpan = qint32(C);
+    m.BAKIYE = ReceiptBalanceText(B);
     bIade = false;
-    saveReceipt(run, false, islemId, out);
+    // One message: the operation's success, and what the check read found.
+    QString afterCheck;
     if (checkFailure == DeviceFailure::DeviceLost)
-        sayDeviceFailure(&run, checkFailure, portName);
+        afterCheck = format("DEVICE_LOST_AFTER_WRITE", {portName});
     else if (checkFailure != DeviceFailure::None)
-        say(&run, Prompts::Kind::Warning, text("CHECK_READ_FAILED"));
+        afterCheck = text("CHECK_READ_FAILED");
+    saveReceipt(run, false, islemId, out, afterCheck);
     return out;
 }
 
@@ -503,12 +614,19 @@ int TCardDesk::complete(Run& run, qint64 pendingId, const IslemRow& row) {
 
 void TCardDesk::afterFailedWrite(Run& run, TCardOutcome& out, DeviceFailure failure,
                                  const QString& portName, quint16 credit, const QString& kwhText,
-                                 const TAbone& a, const TCardValues& v) {
-    if (failure == DeviceFailure::DeviceLost)
-        sayDeviceFailure(&run, failure, portName);
-    else
-        say(&run, Prompts::Kind::Plain, text("IDS_12"));
-    out.restored = RestorePreviousCredit(run, credit, kwhText, a, v);
+                                 const TAbone& a, const TCardValues& v, const TCardSerial& serial) {
+    // A loader gone in the middle of the write cannot restore anything: one
+    // message says what happened and what stays to be done.
+    if (failure == DeviceFailure::DeviceLost) {
+        run.finish();
+        say(&run, Prompts::Kind::Warning,
+            format("DEVICE_LOST_PENDING", {portName, number(out.pendingId)}));
+        return;
+    }
+    say(&run, Prompts::Kind::Plain, text("IDS_12"));
+    const Restore restore =
+        RestorePreviousCredit(run, credit, kwhText, a, v, serial, out.pendingId);
+    out.restored = restore == Restore::Done;
     if (out.restored) {
         try {
             dm_.DiscardPending(out.pendingId);
@@ -517,13 +635,14 @@ void TCardDesk::afterFailedWrite(Run& run, TCardOutcome& out, DeviceFailure fail
             // Left to be settled: the card holds its former credit.
         }
     }
-    if (out.pendingId != 0) {
+    if (out.pendingId != 0 && restore != Restore::DeviceLost) {
         run.finish();
         say(&run, Prompts::Kind::Warning, format("PENDING_KEPT", {number(out.pendingId)}));
     }
 }
 
-bool TCardDesk::saveReceipt(Run& run, bool refund, int islemId, TCardOutcome& out) {
+bool TCardDesk::saveReceipt(Run& run, bool refund, int islemId, TCardOutcome& out,
+                            const QString& note) {
     const MakbuzData& m = Makbuz();
     TReceiptDocument& doc = refund ? dm_.fr_Iade : dm_.fr_Makbuz;
     doc.Prepare();
@@ -531,48 +650,140 @@ bool TCardDesk::saveReceipt(Run& run, bool refund, int islemId, TCardOutcome& ou
     const TReceiptResult r =
         doc.ExportPdf(path, m.ABONE_ISMI + text("IDS_9"), m.TAHSIL_EDILEN_PARA);
     if (!r) {
-        say(&run, Prompts::Kind::Error, format("RECEIPT_NOT_SAVED", {number(islemId), r.error}));
+        say(&run, Prompts::Kind::Error,
+            format("RECEIPT_NOT_SAVED", {number(islemId), r.error}) +
+                (note.isEmpty() ? QString() : QStringLiteral("\n\n") + note));
         return false;
     }
     out.receiptPath = path;
-    say(&run, Prompts::Kind::Plain, text("IDS_11"));
+    say(&run, note.isEmpty() ? Prompts::Kind::Plain : Prompts::Kind::Warning,
+        text("IDS_11") + (note.isEmpty() ? QString() : QStringLiteral("\n\n") + note));
     return true;
 }
 
-bool TCardDesk::RestorePreviousCredit(Run& run, quint16 P, const QString& T, const TAbone& a,
-                                      const TCardValues& v) {
+TCardDesk::Restore TCardDesk::RestorePreviousCredit(Run& run, quint16 P, const QString& T,
+                                                    const TAbone& a, const TCardValues& v,
+                                                    const TCardSerial& expected, qint64 pendingId) {
     for (;;) {
-        if (FieldText(a.SAYAC_NO).trimmed().isEmpty()) return false;
+        if (FieldText(a.SAYAC_NO).trimmed().isEmpty()) return Restore::NotDone;
         const auto meter = MeterOf(a);
-        if (!meter) return false;
+        if (!meter) return Restore::NotDone;
         const QString question = (AppSettings.Dil == 2 ? kRestorePrefixTr : kRestorePrefixEn) + T +
                                  kCrLf + number(P) + text("IDS_0") + kCrLf + text("IDS_1");
         if (!run.withNormalPointer([&] { return AskYesOnly(view_.dialogParent(), question); }))
-            return false;
+            return Restore::NotDone;
         run.start();
         TCardSession session(AppSettings.PortNum, [this](DeviceStep s) { view_.setDeviceStep(s); });
         TRFIDPARAM card;
         TCardSerial serial;
-        if (!prepareCard(run, session, serial, card)) return false;
+        if (!prepareCard(run, session, serial, card)) return Restore::NotDone;
+        // The former credit goes back only onto the card whose write failed:
+        // on any other card it would create money.
+        if (serial.Value != expected.Value) {
+            stopCommand(run, session);
+            say(&run, Prompts::Kind::Error,
+                format("RESTORE_OTHER_CARD", {serial.toHex(), expected.toHex()}));
+            return Restore::NotDone;
+        }
         TRFIDPARAM restore = CardFromValues(v, *meter);
         if (card.Kontor > 0) {
             const QString exists = format("KONTOR_EXISTS", {number(card.Kontor), number(P)});
             if (!run.withNormalPointer([&] { return AskYesOnly(view_.dialogParent(), exists); })) {
                 stopCommand(run, session);
-                return false;
+                return Restore::NotDone;
             }
         }
+        // The entry learns the restoring write's stamp before the card does.
+        const QDateTime stamp = writeStampNow();
+        try {
+            dm_.SetPendingRestore(pendingId, stamp);
+        } catch (const DatabaseError& e) {
+            stopCommand(run, session);
+            say(&run, Prompts::Kind::Error, format("DB_NOT_STARTED", {DatabaseFailureText(e)}));
+            return Restore::NotDone;
+        }
         restore.Kontor = P;
-        const DeviceFailure f = session.Write(restore);
+        const DeviceFailure f = session.Write(restore, stamp);
         session.Close();
         if (f == DeviceFailure::None) {
             say(&run, Prompts::Kind::Plain, text("IDS_11"));
-            return true;
+            return Restore::Done;
         }
-        // A device gone in the middle of the write is said as such first.
-        if (f == DeviceFailure::DeviceLost) sayDeviceFailure(&run, f, session.portName());
-        if (!ask(&run, text("IDS_15"))) return false;
+        if (f == DeviceFailure::DeviceLost) {
+            run.finish();
+            say(&run, Prompts::Kind::Warning,
+                format("DEVICE_LOST_PENDING", {session.portName(), number(pendingId)}));
+            return Restore::DeviceLost;
+        }
+        if (!ask(&run, text("IDS_15"))) return Restore::NotDone;
     }
+}
+
+bool TCardDesk::nothingPending(Run& run, TCardSession& session, const TCardSerial& serial,
+                               const TRFIDPARAM& card, const QStringList& meters) {
+    QList<TPendingIslem> entries;
+    try {
+        entries = dm_.PendingFor(serial.toHex(), meters);
+    } catch (const DatabaseError& e) {
+        stopCommand(run, session);
+        say(&run, Prompts::Kind::Error, DatabaseFailureText(e));
+        return false;
+    }
+    if (entries.isEmpty()) return true;
+    stopCommand(run, session);
+    QStringList listed;
+    for (const TPendingIslem& p : std::as_const(entries))
+        listed << format("PENDING_LINE",
+                         {number(p.id), DateTimeText(p.created, false),
+                          text(p.kind == TPendingIslem::Kind::Refund ? "PENDING_KIND_REFUND"
+                                                                     : "PENDING_KIND_LOAD"),
+                          p.row.ISIM, p.row.SAYAC_NO, number(p.row.TKONTOR)});
+    if (!ask(&run, format("PENDING_BLOCKS", {listed.join(QLatin1Char('\n'))}),
+             Prompts::Kind::Warning))
+        return false;
+    // The card was read just now: each entry is judged by it.
+    TPendingSettler settler(dm_);
+    QStringList results;
+    bool allSettled = true;
+    for (const TPendingIslem& p : std::as_const(entries)) {
+        TPendingSettler::Result r;
+        try {
+            r = settler.SettleWithCardRead(p, card, serial);
+        } catch (const DatabaseError& e) {
+            results << format("PENDING_RESULT_ERROR", {number(p.id), DatabaseFailureText(e)});
+            allSettled = false;
+            continue;
+        }
+        switch (r.verdict) {
+            case TPendingVerdict::Written:
+                results << format("PENDING_RESULT_WRITTEN", {number(p.id), number(r.islemId)});
+                if (!r.receiptError.isEmpty())
+                    results << format("RECEIPT_NOT_SAVED", {number(r.islemId), r.receiptError});
+                break;
+            case TPendingVerdict::NotWritten:
+                results << format("PENDING_RESULT_NOT_WRITTEN", {number(p.id)});
+                break;
+            case TPendingVerdict::Unknown:
+                allSettled = false;
+                results << format("PENDING_RESULT_UNKNOWN",
+                                  {number(p.id), number(card.Kontor), number(p.creditBefore),
+                                   number(p.creditAfter)});
+                break;
+            case TPendingVerdict::OtherCard:
+                allSettled = false;
+                results << format("PENDING_RESULT_OTHER_CARD",
+                                  {number(p.id), serial.toHex(), p.row.KART_SERINO});
+                break;
+        }
+    }
+    if (std::any_of(entries.cbegin(), entries.cend(), [](const TPendingIslem& p) {
+            return p.kind == TPendingIslem::Kind::Load && !p.bakiye.isZero();
+        }))
+        view_.refreshSubscriber();
+    results << text("PENDING_COMMAND_NOT_DONE");
+    say(&run, allSettled ? Prompts::Kind::Information : Prompts::Kind::Warning,
+        results.join(QStringLiteral("\n\n")));
+    return false;
 }
 
 // --- the refund
@@ -589,17 +800,21 @@ TCardOutcome TCardDesk::refund(const TAbone& a, const TCardValues& v) {
     }
     if (!ask(nullptr, text("IDS_16"))) return out;
     KwhPreview(a, v);
-    if (FieldText(a.SAYAC_NO).trimmed().isEmpty()) return out;
+    if (FieldText(a.SAYAC_NO).trimmed().isEmpty()) {
+        say(nullptr, Prompts::Kind::Warning, text("NO_METER_NO"));
+        return out;
+    }
     const auto meter = MeterOf(a);
     if (!meter) {
         say(nullptr, Prompts::Kind::Error, format("BAD_METER_NO", {FieldText(a.SAYAC_NO)}));
         return out;
     }
-    const qint64 C = MultiplierOf(a);
-    if (C <= 0) {
+    const auto multiplier = MultiplierOf(a);
+    if (!multiplier) {
         say(nullptr, Prompts::Kind::Error, format("BAD_MULTIPLIER", {FieldText(a.CARPAN)}));
         return out;
     }
+    const qint64 C = *multiplier;
 
     Run run(view_);
     TCardSession session(AppSettings.PortNum, [this](DeviceStep s) { view_.setDeviceStep(s); });
@@ -608,6 +823,7 @@ TCardOutcome TCardDesk::refund(const TAbone& a, const TCardValues& v) {
     if (!prepareCard(run, session, serial, card)) return out;
     auto stop = [&] { stopCommand(run, session); };
     const quint32 S = *meter;
+    if (!nothingPending(run, session, serial, card, {number(S)})) return out;
     // The credit of someone else's card is not refunded to this subscriber.
     if (card.SeriNo != S) {
         stop();
@@ -636,25 +852,30 @@ TCardOutcome TCardDesk::refund(const TAbone& a, const TCardValues& v) {
         PutCardValues(r, c, serial);
         return r;
     };
+    const QDateTime stamp = writeStampNow();
     TPendingIslem pending;
     pending.kind = TPendingIslem::Kind::Refund;
     pending.created = LocalNow();
     pending.creditBefore = card.Kontor;
     pending.creditAfter = 0;
-    pending.carpan = C;
-    pending.bakiye = BalanceOf(a);
+    pending.carpan = double(C);
+    pending.aboneId = a.ID.toLongLong();
+    pending.writeStamp = stamp;
+    pending.cardStampBefore = card.TarihSaat;
+    pending.cardMeterBefore = card.SeriNo;
+    pending.cardInvoiceBefore = storedInvoice(card.FaturaNo);
     pending.row = refundRow(card);
-    pending.row.YUKLENME_TS = QDateTime();
+    pending.row.YUKLENME_TS = stamp;
     const qint64 pendingId = beginPending(run, session, pending);
     if (pendingId == 0) return out;
     out.pendingId = pendingId;
 
     card.Kontor = 0;
-    DeviceFailure f = session.Write(card);
+    DeviceFailure f = session.Write(card, stamp);
     const QString portName = session.portName();
     session.Close();
     if (f != DeviceFailure::None) {
-        afterFailedWrite(run, out, f, portName, LastRefundCredit, LastRefundKwhText, a, v);
+        afterFailedWrite(run, out, f, portName, LastRefundCredit, LastRefundKwhText, a, v, serial);
         return out;
     }
     out.written = true;
@@ -704,6 +925,19 @@ bool TCardDesk::readCardIntoSearch() {
     }
     TRFIDPARAM card;
     f = session.Read(card);
+    if (f == DeviceFailure::None) {
+        // A card with an operation still pending is settled while it lies on
+        // the loader: its serial tells whether the entry is this card's.
+        QList<TPendingIslem> entries;
+        try {
+            entries = dm_.PendingFor(QString(), {number(card.SeriNo)});
+        } catch (const DatabaseError&) {
+            // Shown when a write is tried; reading goes on.
+        }
+        TCardSerial serial;
+        if (!entries.isEmpty() && session.ReadSerial(serial) == DeviceFailure::None)
+            nothingPending(run, session, serial, card, {number(card.SeriNo)});
+    }
     run.releasePointer();
     if (f == DeviceFailure::None)
         view_.showReadCard(ZeroPadNumber(card.SeriNo, 8), card.Kontor);

@@ -6,6 +6,7 @@
 
 #include "cardsession.h"
 #include "cardtypes.h"
+#include "money.h"
 #include "prompts.h"
 
 class QWidget;
@@ -50,6 +51,9 @@ class TCardDeskView {
     virtual void setDeviceStep(DeviceStep step) = 0;
     // A card was read: show its serial (8 digits) and credit, find its subscriber.
     virtual void showReadCard(const QString& seriNo, quint16 kontor) = 0;
+    // The subscriber's row changed in the database (a load cleared its past
+    // balance): show it as stored now.
+    virtual void refreshSubscriber() {}
 };
 
 // What a load or a refund did.
@@ -88,11 +92,27 @@ class TCardDesk {
 
   private:
     class Run;
+    enum class Restore { Done, NotDone, DeviceLost };
     TCardOutcome load(const TAbone& abone, const TCardValues& values);
     TCardOutcome refund(const TAbone& abone, const TCardValues& values);
     bool readCardIntoSearch();
-    bool RestorePreviousCredit(Run& run, quint16 credit, const QString& kwhText,
-                               const TAbone& abone, const TCardValues& values);
+    // Writes the credit the card held before a failed write back, only onto
+    // the card whose write failed (`serial`); the pending entry `pendingId`
+    // learns the restoring write's stamp first.
+    Restore RestorePreviousCredit(Run& run, quint16 credit, const QString& kwhText,
+                                  const TAbone& abone, const TCardValues& values,
+                                  const TCardSerial& serial, qint64 pendingId);
+    // Before anything is written to a card: the pending entries of this card
+    // or of these meters are settled first, by the card just read, when the
+    // clerk agrees. True when none is pending and the command may go on;
+    // otherwise the command has stopped (the port closed) and the clerk was
+    // told what became of each entry.
+    bool nothingPending(Run& run, TCardSession& session, const TCardSerial& serial,
+                        const TRFIDPARAM& card, const QStringList& meters);
+    // The refusal of a value the clerk typed into the card values, or none.
+    std::optional<QString> refusedValue(const TCardValues& values) const;
+    // The row caption of the card values in the active language.
+    QString rowCaption(const char* row) const;
     // The commands usable again and the port closed.
     static void stopCommand(Run& run, TCardSession& session);
     // Opens the port, finds the device and the card, reads its serial and
@@ -106,8 +126,11 @@ class TCardDesk {
     // After a failed write: the former credit back, or the entry kept.
     void afterFailedWrite(Run& run, TCardOutcome& out, DeviceFailure failure,
                           const QString& portName, quint16 credit, const QString& kwhText,
-                          const TAbone& abone, const TCardValues& values);
-    bool saveReceipt(Run& run, bool refund, int islemId, TCardOutcome& out);
+                          const TAbone& abone, const TCardValues& values,
+                          const TCardSerial& serial);
+    // Saves the receipt and says so; `note` is added to that message.
+    bool saveReceipt(Run& run, bool refund, int islemId, TCardOutcome& out,
+                     const QString& note = QString());
 
     QString text(const char* key) const;
     QString format(const char* key, const QStringList& args) const;
@@ -133,9 +156,15 @@ void PutCardValues(IslemRow& row, const TRFIDPARAM& card, const TCardSerial& ser
 // What a card written with `card` reads back (the date aside): texts and
 // prices as the card keeps them.
 TRFIDPARAM ExpectedReadBack(const TRFIDPARAM& card);
-// The subscriber's multiplier C as a whole number, 1 when it cannot be read.
-qint64 MultiplierOf(const TAbone& abone);
-// The subscriber's balance B, 0 when empty.
-double BalanceOf(const TAbone& abone);
+// The subscriber's multiplier C: a whole number of at least 1; 1 when the
+// row has none (null). Nothing for any other value (0.5, 1.5, 0, text):
+// a multiplier is never rounded.
+std::optional<qint64> MultiplierOf(const TAbone& abone);
+// The subscriber's past balance B, exact to the kuruş; 0 when the row has
+// none. Nothing when the stored value is no whole number of kuruş.
+std::optional<TMoney> BalanceOf(const TAbone& abone);
+// The sum paid K from the card values: whole lira, 0 when the row is empty;
+// nothing when it is not a whole number from 0 to 300000.
+std::optional<qint64> SumPaidOf(const TCardValues& values);
 // The meter serial to write, when SAYAC_NO is a decimal number (modulo 10^8).
 std::optional<quint32> MeterOf(const TAbone& abone);

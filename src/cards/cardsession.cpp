@@ -66,9 +66,10 @@ DeviceFailure TCardSession::Read(TRFIDPARAM& card, bool checking) {
     });
 }
 
-DeviceFailure TCardSession::Write(TRFIDPARAM& card) {
-    return run(DeviceStep::Writing, [&card] {
-        return WriteCard(card) ? DeviceFailure::None : DeviceFailure::WriteFailed;
+DeviceFailure TCardSession::Write(TRFIDPARAM& card, const QDateTime& stamp) {
+    return run(DeviceStep::Writing, [&card, &stamp] {
+        const bool ok = stamp.isValid() ? WriteCard(card, stamp) : WriteCard(card);
+        return ok ? DeviceFailure::None : DeviceFailure::WriteFailed;
     });
 }
 

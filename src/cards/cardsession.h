@@ -50,8 +50,10 @@ class TCardSession {
     // The card into `card` (all zero when it fails). `checking` reports the
     // step as a check of what was written.
     DeviceFailure Read(TRFIDPARAM& card, bool checking = false);
-    // A verified write; on success `card` holds what was read back.
-    DeviceFailure Write(TRFIDPARAM& card);
+    // A verified write; on success `card` holds what was read back. The card
+    // is stamped with `stamp` (to the minute), or the clock's time when it is
+    // invalid.
+    DeviceFailure Write(TRFIDPARAM& card, const QDateTime& stamp = QDateTime());
     void Close();
 
     // The port's own words when the device was lost.

@@ -212,20 +212,22 @@ void TYukleForm::FormClose() {
     dm_.adoCon.close();
     TRFIDPARAM& p = AppSettings.Param;
     const TCardValues v = CardValues();
-    // The settings keep the sum in 16 bits: a larger sum is kept as 65535.
-    p.Kontor = quint16(qBound(qint64(0), AsWholeNumber(v.Kontor.toDouble()), qint64(65535)));
-    p.FaturaNo = v.FaturaNo.left(6);
+    // The values are kept for the next opening as they are; one the settings
+    // cannot hold as it is (a sum above 65535, a text too long, a number out
+    // of range) leaves the kept value as it was rather than change it.
+    if (const auto k = SumPaidOf(v); k && *k <= 65535) p.Kontor = quint16(*k);
+    if (v.FaturaNo.size() <= 6) p.FaturaNo = v.FaturaNo;
     p.T0 = ReadPrice(v.T0);
     p.T1 = ReadPrice(v.T1);
     p.T2 = ReadPrice(v.T2);
     p.T3 = ReadPrice(v.T3);
     p.T4 = ReadPrice(v.T4);
-    const TRFIDPARAM card = CardFromValues(v, 0);
-    const auto tariff = ReadNumber(v.TarifeYapisi);
-    p.TekTarife = tariff ? quint8(AsWholeNumber(*tariff)) : card.TekTarife;
-    const auto alarm = ReadNumber(v.DusukAlarm);
-    p.DusukAlarm = alarm ? quint8(AsWholeNumber(*alarm)) : card.DusukAlarm;
-    p.TahsilatYeri = v.TahsilatYeri.left(4);
+    if (const auto tariff = ReadDecimalInteger(v.TarifeYapisi);
+        tariff && *tariff >= 0 && *tariff <= 127)
+        p.TekTarife = quint8(*tariff);
+    if (const auto alarm = ReadDecimalInteger(v.DusukAlarm); alarm && *alarm >= 0 && *alarm <= 255)
+        p.DusukAlarm = quint8(*alarm);
+    if (v.TahsilatYeri.size() <= 4) p.TahsilatYeri = v.TahsilatYeri;
     p.CokluTarifeAktif = v.CokluTarife;
 }
 
@@ -328,6 +330,10 @@ void TYukleForm::SeriNoBulEditKeyUp() {
 
 void TYukleForm::showSubscriber() {
     const TAbone a = CurrentAbone();
+    // The card credit shown belongs to the subscriber it was shown for.
+    const QVariant id = a.present ? a.ID : QVariant();
+    if (id != shownAboneId_) ReturnKontorEdit->clear();
+    shownAboneId_ = id;
     const QVariant values[] = {a.ID,   a.ISIM, a.ADRES,    a.APARTMAN, a.KAT,   a.DAIRE_NO,
                                a.TEL1, a.TEL2, a.SAYAC_NO, a.BAKIYE,   a.CARPAN};
     int i = 0;
@@ -373,6 +379,8 @@ void TYukleForm::setCommandRunning(bool running) {
     for (QWidget* w : std::initializer_list<QWidget*>{cxButton3, cxButton5, cxButton4, cxButton1,
                                                       IsimBulEdit, SeriNoBulEdit, cxDBNavigator1})
         w->setEnabled(!running);
+    // The values being written cannot change under the command.
+    cxVerticalGrid1->setReadOnly(running);
 }
 
 void TYukleForm::setDeviceStep(DeviceStep step) {
@@ -383,8 +391,20 @@ void TYukleForm::setDeviceStep(DeviceStep step) {
 void TYukleForm::showReadCard(const QString& seriNo, quint16 kontor) {
     dm_.dsAboneBul.close();
     SeriNoBulEdit->setText(seriNo);
-    ReturnKontorEdit->setText(QString::number(kontor));
     SeriNoBulEdit->selectAll();
     dm_.FindAboneBySeriNo(seriNo);
     dm_.dsAboneBul.first();
+    // After the search: the credit is the card's, shown with its subscriber.
+    ReturnKontorEdit->setText(QString::number(kontor));
+}
+
+void TYukleForm::refreshSubscriber() {
+    try {
+        const int row = dm_.dsAboneBul.recNo();
+        if (!dm_.dsAboneBul.isOpen() || row < 0) return;
+        dm_.dsAboneBul.open();
+        dm_.dsAboneBul.moveTo(qMin(row, dm_.dsAboneBul.recordCount() - 1));
+    } catch (const DatabaseError& e) {
+        ShowMessage(this, Prompts::Kind::Error, DatabaseFailureText(e));
+    }
 }

@@ -75,6 +75,9 @@ class TYukleForm : public TCardWindow, private TCardDeskView {
     void vgKontorRowEditPropertiesEditValueChanged();
     void vgCokluTarifeRowEditPropertiesEditValueChanged();
     void showSubscriber();
+    // The subscriber shown last (ID), whose card credit "Kontör Bakiyesi" may
+    // show; another one empties it.
+    QVariant shownAboneId_;
 
     // TCardDeskView
     QWidget* dialogParent() override { return this; }
@@ -83,6 +86,7 @@ class TYukleForm : public TCardWindow, private TCardDeskView {
     void setCommandRunning(bool running) override;
     void setDeviceStep(DeviceStep step) override;
     void showReadCard(const QString& seriNo, quint16 kontor) override;
+    void refreshSubscriber() override;
 
     TDM& dm_;
 };

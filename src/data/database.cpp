@@ -309,6 +309,7 @@ void TDbConnection::openServer() {
                     .arg(where),
                 DatabaseError::Kind::Missing);
         CheckNotNewer(version, SchemaVersion(), where);
+        if (version < SchemaVersion()) MigratePostgresSite(db, where);
     } catch (...) {
         db.close();
         throw;

@@ -6,6 +6,7 @@
 
 #include "database.h"
 #include "databasepostgres.h"
+#include "journal.h"
 
 namespace {
 
@@ -112,15 +113,18 @@ TSiteCopyReport CopySiteToServer(const QString& file, const TDatabaseSite& serve
         report.islemler = copyTable(from, to, QStringLiteral("ISLEMLER"),
                                     QStringList{"ISLEM_ID"} + IslemlerColumns(),
                                     QStringLiteral("ISLEM_ID"), progress);
-        QStringList pending = {"BEKLEYEN_ID",    "TUR",    "OLUSTURMA_TS", "ONCEKI_KONTOR",
-                               "SONRAKI_KONTOR", "CARPAN", "BAKIYE"};
-        pending += IslemlerColumns().mid(0, 28);
-        report.bekleyen = copyTable(from, to, QStringLiteral("ISLEM_BEKLEYEN"), pending,
+        report.bekleyen = copyTable(from, to, QStringLiteral("ISLEM_BEKLEYEN"),
+                                    QStringList{"BEKLEYEN_ID"} + PendingColumns(),
                                     QStringLiteral("BEKLEYEN_ID"), {});
+        copyTable(from, to, QStringLiteral("ISLEM_KARAR"),
+                  {"KARAR_ID", "BEKLEYEN_ID", "TUR", "KARAR", "YOL", "ISLEM_ID", "KARAR_TS",
+                   "OPERATOR", "NEDEN", "ISIM", "SAYAC_NO", "KART_SERINO", "ONCEKI_KONTOR",
+                   "SONRAKI_KONTOR", "KART_KONTOR", "TKONTOR"},
+                  QStringLiteral("KARAR_ID"), {});
         // New numbers go on after the highest copied.
         for (const auto& [table, column] :
              {std::pair{"ABONE", "ID"}, std::pair{"ISLEMLER", "ISLEM_ID"},
-              std::pair{"ISLEM_BEKLEYEN", "BEKLEYEN_ID"}})
+              std::pair{"ISLEM_BEKLEYEN", "BEKLEYEN_ID"}, std::pair{"ISLEM_KARAR", "KARAR_ID"}})
             exec(to, QStringLiteral("SELECT setval(pg_get_serial_sequence('%1', '%2'), "
                                     "COALESCE((SELECT max(%2) FROM %1), 0) + 1, false)")
                          .arg(QString::fromLatin1(table).toLower(),

@@ -12,14 +12,15 @@ class DatabaseError : public std::runtime_error {
   public:
     enum class Kind {
         Other,
-        Busy,      // locked by another program (SQLITE_BUSY, SQLITE_LOCKED)
-        ReadOnly,  // the file or its folder cannot be written (SQLITE_READONLY)
-        Full,      // the disk is full (SQLITE_FULL)
-        Corrupt,   // damaged or no database at all (SQLITE_CORRUPT, SQLITE_NOTADB)
-        Missing,   // the file does not exist
-        Refused,   // a constraint refused the row (SQLITE_CONSTRAINT)
-        Newer,     // made by a newer version of the program
-        Server,    // the database server cannot be reached or refused the desk
+        Busy,       // locked by another program (SQLITE_BUSY, SQLITE_LOCKED)
+        ReadOnly,   // the file or its folder cannot be written (SQLITE_READONLY)
+        Full,       // the disk is full (SQLITE_FULL)
+        Corrupt,    // damaged or no database at all (SQLITE_CORRUPT, SQLITE_NOTADB)
+        Missing,    // the file does not exist
+        Refused,    // a constraint refused the row (SQLITE_CONSTRAINT)
+        Newer,      // made by a newer version of the program
+        Server,     // the database server cannot be reached or refused the desk
+        Forbidden,  // the operator (or the desk's account) has no right to do it
     };
 
     explicit DatabaseError(const QString& text, Kind kind = Kind::Other)

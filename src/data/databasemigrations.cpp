@@ -94,10 +94,53 @@ void migration3(QSqlDatabase& db) {
         "(ISIM_ARAMA, YUKLENME_TS, PESIN_ODEME, KONTOR, RKONTOR, TKONTOR)");
 }
 
+// 4: what identifies a pending card write, so that the card on the loader
+// tells for certain whether the write went through: the subscriber (whose
+// balance a recorded load deducts), the state (BILINMIYOR once a card could
+// not tell), the stamp the write puts on the card, the card's stamp, meter and
+// invoice before it, the stamp of a restoring write, and the highest
+// operation number when the entry was made. ISLEM_KARAR keeps how each entry
+// was settled: by the card or by hand, by whom and why. ISLEMLER gets an
+// index on the card serial, by which a card's later operations are found.
+void migration4(QSqlDatabase& db) {
+    run(db, "ALTER TABLE ISLEM_BEKLEYEN ADD COLUMN ABONE_ID INTEGER");
+    run(db,
+        "ALTER TABLE ISLEM_BEKLEYEN ADD COLUMN DURUM TEXT NOT NULL DEFAULT 'BEKLIYOR' "
+        "CONSTRAINT \"DURUM is BEKLIYOR or BILINMIYOR\" "
+        "CHECK (DURUM IN ('BEKLIYOR', 'BILINMIYOR'))");
+    run(db, "ALTER TABLE ISLEM_BEKLEYEN ADD COLUMN YAZMA_TS DATETIME");
+    run(db, "ALTER TABLE ISLEM_BEKLEYEN ADD COLUMN KART_ONCEKI_TS DATETIME");
+    run(db, "ALTER TABLE ISLEM_BEKLEYEN ADD COLUMN KART_ONCEKI_SAYAC INTEGER");
+    run(db, "ALTER TABLE ISLEM_BEKLEYEN ADD COLUMN KART_ONCEKI_FATURA TEXT");
+    run(db, "ALTER TABLE ISLEM_BEKLEYEN ADD COLUMN GERI_YAZMA_TS DATETIME");
+    run(db, "ALTER TABLE ISLEM_BEKLEYEN ADD COLUMN SON_ISLEM_ID INTEGER");
+    run(db, R"(CREATE TABLE ISLEM_KARAR (
+        KARAR_ID INTEGER PRIMARY KEY AUTOINCREMENT,
+        BEKLEYEN_ID INTEGER NOT NULL,
+        TUR TEXT NOT NULL,
+        KARAR TEXT NOT NULL
+            CONSTRAINT "KARAR is YAZILDI, YAZILMADI or BILINMIYOR"
+            CHECK (KARAR IN ('YAZILDI', 'YAZILMADI', 'BILINMIYOR')),
+        YOL TEXT NOT NULL CONSTRAINT "YOL is KART or ELLE" CHECK (YOL IN ('KART', 'ELLE')),
+        ISLEM_ID INTEGER,
+        KARAR_TS DATETIME NOT NULL,
+        OPERATOR TEXT,
+        NEDEN TEXT,
+        ISIM TEXT,
+        SAYAC_NO TEXT,
+        KART_SERINO TEXT,
+        ONCEKI_KONTOR INTEGER,
+        SONRAKI_KONTOR INTEGER,
+        KART_KONTOR INTEGER,
+        TKONTOR INTEGER))");
+    run(db, "CREATE INDEX ISLEMLER_KART_SERINO ON ISLEMLER (KART_SERINO, ISLEM_ID)");
+}
+
 // Append the next migration here; its version is one more than the last.
 constexpr TMigration kMigrations[] = {
     {2, migration2},
     {3, migration3},
+    {4, migration4},
 };
 
 constexpr bool consecutive() {

@@ -151,13 +151,13 @@ const SqlDialect& SqliteDialect() {
 }
 
 void CreateDatabase(const TDatabaseSite& site, const QString& firstOperatorName,
-                    const QString& firstOperatorPassword) {
+                    const QString& firstOperatorPassword, int schemaVersion) {
     if (!site.isServer())
-        return CreateDatabase(site.path, firstOperatorName, firstOperatorPassword);
+        return CreateDatabase(site.path, firstOperatorName, firstOperatorPassword, schemaVersion);
     if (firstOperatorName.isEmpty() || firstOperatorName.size() > kMaxOperatorNameLength)
         throw DatabaseError(QStringLiteral("An operator's name has 1 to %1 characters.")
                                 .arg(kMaxOperatorNameLength));
-    CreatePostgresSite(site, firstOperatorName, HashPassword(firstOperatorPassword));
+    CreatePostgresSite(site, firstOperatorName, HashPassword(firstOperatorPassword), schemaVersion);
 }
 
 void RemoveDatabaseFiles(const QString& path) {

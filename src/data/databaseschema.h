@@ -17,9 +17,9 @@ void CreateDatabase(const QString& path, const QString& firstOperatorName,
 
 // Creates a site on `site`: the file as above, or the tables, stored queries
 // and first operator on a PostgreSQL server (refusing a database that holds
-// a site). Throws DatabaseError.
+// a site; at version 3 or later). Throws DatabaseError.
 void CreateDatabase(const TDatabaseSite& site, const QString& firstOperatorName,
-                    const QString& firstOperatorPassword);
+                    const QString& firstOperatorPassword, int schemaVersion = SchemaVersion());
 
 // Removes a database file with its write-ahead log, shared memory and
 // rollback journal files.

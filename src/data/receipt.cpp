@@ -70,6 +70,9 @@ const Cell kCells[] = {
     {59.1, 5, 135, 180, CellKind::Field, u"KWH", nullptr},
     {64.0, 5, 10, 60, CellKind::Label, u"Çarpan:", nullptr},
     {64.0, 5, 60, 180, CellKind::Field, u"CARPAN", nullptr},
+    {64.0, 5, 60, 104, CellKind::Field, u"CARPAN", nullptr},
+    {64.0, 5, 104, 135, CellKind::Label, u" Geçmiş Bakiye:", nullptr},
+    {64.0, 5, 135, 180, CellKind::Field, u"BAKIYE", nullptr},
     {69.0, 5, 10, 60, CellKind::Label, u"Birim Fiyat:", nullptr},
     {69.0, 5, 60, 180, CellKind::Field, u"UnitePrice", nullptr},
 };
@@ -293,14 +296,20 @@ void TReceiptDocument::Prepare(const QString& copyMark) {
         AddTextCell(page, QRectF(148, 1.0, 31, 6), copyMark, true, kTitlePointSize,
                     Qt::AlignRight | Qt::AlignTop, false);
 
+    // A load that deducted a past balance shows it beside the multiplier,
+    // in the multiplier cell's right part; otherwise that cell is whole.
+    const bool balance = !fieldText(u"BAKIYE").isEmpty();
     for (const Cell& c : kCells) {
+        const bool balanceRow = c.top == 64.0 && c.left >= 60;
+        if (balanceRow && balance == (c.right == 180 && c.left == 60)) continue;
         const QRectF r = cellRect(c.top, c.height, c.left, c.right);
         if (c.kind == CellKind::Label) {
             const char16_t* text = (iade && c.iade) ? c.iade : c.makbuz;
             AddTextCell(page, r, QString::fromUtf16(text), true, kCellPointSize, c.align);
         } else {
             QString value = fieldText(c.makbuz);
-            if (QStringView(c.makbuz) == u"UnitePrice") value += QStringLiteral(" TL");
+            if (QStringView(c.makbuz) == u"UnitePrice" || QStringView(c.makbuz) == u"BAKIYE")
+                value += QStringLiteral(" TL");
             AddTextCell(page, r, value, false, kCellPointSize, c.align);
         }
     }

@@ -34,6 +34,7 @@ void fr_uds_MakbuzGetValue(const QString& VarName, QVariant& Value) {
         {"YUKLENME_TARIHI", &MakbuzData::YUKLENME_TARIHI},
         {"FATURA_NO", &MakbuzData::FATURA_NO},
         {"ODEME", &MakbuzData::Odeme},
+        {"BAKIYE", &MakbuzData::BAKIYE},
     };
     for (const Field& f : kFields) {
         if (VarName.compare(QLatin1String(f.name), Qt::CaseInsensitive) == 0) {
@@ -80,8 +81,12 @@ QString FormatReceiptText(const QString& format, const QStringList& args) {
 }
 }  // namespace
 
+QString ReceiptBalanceText(std::optional<TMoney> deducted) {
+    return deducted && !deducted->isZero() ? deducted->toPlainText() : QString();
+}
+
 void FillReceiptFromRow(MakbuzData& m, const IslemRow& row, bool refund, qint64 carpan, int islemId,
-                        const TReceiptTexts& texts) {
+                        const TReceiptTexts& texts, std::optional<TMoney> deducted) {
     m = MakbuzData{};
     m.SITE_ISMI = row.SITE_ADI;
     m.UnitePrice = ShortPrice(row.T0);
@@ -112,5 +117,6 @@ void FillReceiptFromRow(MakbuzData& m, const IslemRow& row, bool refund, qint64 
         m.YUKLENME_TARIHI = DateTimeText(row.YUKLENME_TS, true);
         m.TAHSIL_EDILEN_PARA = FormatReceiptText(
             texts.collected, {m.YUKLENME_TARIHI, m.KWH, QString::number(paid), Sayi2Str(paid)});
+        m.BAKIYE = ReceiptBalanceText(deducted);
     }
 }

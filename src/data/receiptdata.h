@@ -3,6 +3,9 @@
 #include <QString>
 #include <QVariant>
 #include <QtGlobal>
+#include <optional>
+
+#include "money.h"
 
 // The receipt record: filled by a load or a refund, read by both receipt
 // documents through fr_uds_MakbuzGetValue. Every field is overwritten by the
@@ -25,6 +28,9 @@ struct MakbuzData {
     QString FATURA_NO;
     QString Odeme;
     qint32 Carpan = 0;
+    // The past balance a load deducted from the sum paid, "20.00"; empty when
+    // none was (the receipt then has no cell for it).
+    QString BAKIYE;
 };
 
 // The kWh that `amount` lira buy at `multiplier` lira per unit and `price`
@@ -48,8 +54,12 @@ struct IslemRow;
 // The receipt record of a stored operation row, for a receipt made again
 // later or after a settlement: a load's or a refund's, with `carpan` the
 // multiplier the operation used and `islemId` its number.
-void FillReceiptFromRow(MakbuzData& m, const IslemRow& row, bool refund, qint64 carpan,
-                        int islemId, const TReceiptTexts& texts);
+// `deducted`: the past balance the load deducted, when it did.
+void FillReceiptFromRow(MakbuzData& m, const IslemRow& row, bool refund, qint64 carpan, int islemId,
+                        const TReceiptTexts& texts, std::optional<TMoney> deducted = std::nullopt);
+// A deducted balance as the receipt shows it: "20.00", "-5.50"; empty for
+// none or zero.
+QString ReceiptBalanceText(std::optional<TMoney> deducted);
 
 // The one record of the run; starts empty.
 MakbuzData& Makbuz();

@@ -5,6 +5,7 @@
 
 #include "localclock.h"
 #include "qtserialport.h"
+#include "rights.h"
 #include "sqldialect.h"
 
 // "adoCon" for the run's data module; another one alive at the same time
@@ -138,15 +139,6 @@ QSqlQuery runBound(QSqlDatabase db, const QString& sql, const QVariantList& valu
     return q;
 }
 
-// ISLEM_BEKLEYEN's columns after BEKLEYEN_ID: the entry's own, then the
-// operation row's in spIslemEkle order.
-const QStringList& pendingColumns() {
-    static const QStringList columns =
-        QStringList{"TUR", "OLUSTURMA_TS", "ONCEKI_KONTOR", "SONRAKI_KONTOR", "CARPAN", "BAKIYE"} +
-        IslemlerColumns().mid(0, 28);
-    return columns;
-}
-
 QVariant timestampValue(const QDateTime& ts) {
     return ts.isValid() ? QVariant(IslemTimestampText(ts))
                         : QVariant(QMetaType::fromType<QString>());
@@ -190,75 +182,298 @@ IslemRow islemRowAt(const QSqlQuery& q, int first) {
 }  // namespace
 
 qint64 TDM::BeginPending(const TPendingIslem& p) {
-    QVariantList values;
-    values << QString::fromLatin1(p.kind == TPendingIslem::Kind::Refund ? "IADE" : "YUKLEME")
-           << timestampValue(p.created.isValid() ? p.created : LocalNow()) << p.creditBefore
-           << p.creditAfter << p.carpan << p.bakiye;
-    values << p.row.spIslemEkleParameters().mid(0, 28);
     const QString what = QStringLiteral("Storing the pending operation");
     QSqlDatabase db = adoCon.database();
     // A transaction of its own, committed before this returns: inside one
     // already open BEGIN fails rather than leave the entry uncommitted.
     TDbTransaction t(db, what);
-    const QSqlQuery q = runBound(db,
-                                 QStringLiteral("INSERT INTO ISLEM_BEKLEYEN (%1) VALUES (%2)")
-                                     .arg(pendingColumns().join(QStringLiteral(", ")),
-                                          QStringList(pendingColumns().size(), QStringLiteral("?"))
-                                              .join(QStringLiteral(", "))),
-                                 values, what);
+    QSqlQuery max = runBound(db, QStringLiteral("SELECT MAX(ISLEM_ID) FROM ISLEMLER"), {}, what);
+    const qint64 lastIslemId = max.next() ? max.value(0).toLongLong() : 0;
+    max.finish();
+    QVariantList values;
+    values << QString::fromLatin1(p.kind == TPendingIslem::Kind::Refund ? "IADE" : "YUKLEME")
+           << timestampValue(p.created.isValid() ? p.created : LocalNow()) << p.creditBefore
+           << p.creditAfter << p.carpan << p.bakiye.toStoredReal()
+           << (p.aboneId > 0 ? QVariant(p.aboneId) : QVariant(QMetaType::fromType<qint64>()))
+           << QStringLiteral("BEKLIYOR") << timestampValue(p.writeStamp)
+           << timestampValue(p.cardStampBefore) << qint64(p.cardMeterBefore) << p.cardInvoiceBefore
+           << timestampValue(p.restoreStamp) << lastIslemId;
+    values << p.row.spIslemEkleParameters().mid(0, 28);
+    runBound(db,
+             QStringLiteral("INSERT INTO ISLEM_BEKLEYEN (%1) VALUES (%2)")
+                 .arg(PendingColumns().join(QStringLiteral(", ")),
+                      QStringList(PendingColumns().size(), QStringLiteral("?"))
+                          .join(QStringLiteral(", "))),
+             values, what);
     QSqlQuery last(db);
     if (!last.exec(DialectOf(db).lastIdSql("ISLEM_BEKLEYEN", "BEKLEYEN_ID")) || !last.next())
         throw DatabaseError(QStringLiteral("%1 failed: %2").arg(what, last.lastError().text()),
                             last.lastError());
     const qint64 id = last.value(0).toLongLong();
+    last.finish();
     t.commit();
     return id;
 }
 
-int TDM::CompletePending(qint64 id, const IslemRow& row) {
+void TDM::SetPendingRestore(qint64 id, const QDateTime& stamp) {
+    const QString what =
+        QStringLiteral("Storing the restoring write of pending operation %1").arg(id);
+    QSqlDatabase db = adoCon.database();
+    TDbTransaction t(db, what);
+    if (runBound(
+            db, QStringLiteral("UPDATE ISLEM_BEKLEYEN SET GERI_YAZMA_TS = ? WHERE BEKLEYEN_ID = ?"),
+            {timestampValue(stamp), id}, what)
+            .numRowsAffected() != 1)
+        throw DatabaseError(QStringLiteral("%1 failed: the entry is settled already.").arg(what),
+                            DatabaseError::Kind::Refused);
+    t.commit();
+}
+
+namespace {
+
+// The entry `id` as stored, read inside the caller's transaction; throws when
+// it is gone (settled already).
+TPendingIslem readPending(QSqlDatabase db, qint64 id, const QString& what);
+
+}  // namespace
+
+void TDM::recordDecision(QSqlDatabase db, const TPendingIslem& p, const TPendingDecision& how,
+                         int islemId, const QString& what) {
+    const char* verdict = how.verdict == TPendingDecision::Verdict::Written      ? "YAZILDI"
+                          : how.verdict == TPendingDecision::Verdict::NotWritten ? "YAZILMADI"
+                                                                                 : "BILINMIYOR";
+    runBound(
+        db,
+        QStringLiteral(
+            "INSERT INTO ISLEM_KARAR (BEKLEYEN_ID, TUR, KARAR, YOL, ISLEM_ID, KARAR_TS, "
+            "OPERATOR, NEDEN, ISIM, SAYAC_NO, KART_SERINO, ONCEKI_KONTOR, SONRAKI_KONTOR, "
+            "KART_KONTOR, TKONTOR) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+        {p.id, QString::fromLatin1(p.kind == TPendingIslem::Kind::Refund ? "IADE" : "YUKLEME"),
+         QString::fromLatin1(verdict), QString::fromLatin1(how.byHand ? "ELLE" : "KART"),
+         islemId > 0 ? QVariant(islemId) : QVariant(QMetaType::fromType<int>()),
+         timestampValue(LocalNow()), operator_,
+         how.reason.isEmpty() ? QVariant(QMetaType::fromType<QString>()) : QVariant(how.reason),
+         p.row.ISIM, p.row.SAYAC_NO, p.row.KART_SERINO, p.creditBefore, p.creditAfter,
+         how.cardKontor >= 0 ? QVariant(how.cardKontor) : QVariant(QMetaType::fromType<int>()),
+         p.row.TKONTOR},
+        what);
+}
+
+void TDM::requireDecisionRight(const TPendingDecision& how) {
+    if (!how.byHand) return;
+    RequireRight(TRight::DecidePending);
+    if (how.reason.trimmed().isEmpty())
+        throw DatabaseError(QStringLiteral("A pending operation decided by hand needs a reason."),
+                            DatabaseError::Kind::Refused);
+}
+
+int TDM::CompletePending(qint64 id, const IslemRow& row,
+                         const std::optional<TPendingDecision>& how) {
+    if (how) requireDecisionRight(*how);
     const QString what = QStringLiteral("Recording the operation");
     QSqlDatabase db = adoCon.database();
     TDbTransaction t(db, what);
+    const TPendingIslem p = readPending(db, id, what);
     if (runBound(db, QStringLiteral("DELETE FROM ISLEM_BEKLEYEN WHERE BEKLEYEN_ID = ?"), {id}, what)
             .numRowsAffected() != 1)
         throw DatabaseError(QStringLiteral("The pending operation %1 is settled already; it is not "
                                            "recorded again.")
                                 .arg(id));
     const int islemId = runIslemEkle(row, what);
+    // The row keeps the multiplier the operation used, and a load the past
+    // balance it deducted; that balance is collected once: the subscriber's
+    // goes down by it in the same transaction. Entries of older programs
+    // deducted nothing.
+    const bool deducts = p.kind == TPendingIslem::Kind::Load && p.aboneId > 0;
+    runBound(db, QStringLiteral("UPDATE ISLEMLER SET BAKIYE = ?, CARPAN = ? WHERE ISLEM_ID = ?"),
+             {deducts ? QVariant(p.bakiye.toStoredReal()) : QVariant(QMetaType::fromType<double>()),
+              p.carpan, islemId},
+             what);
+    if (deducts) {
+        if (!p.bakiye.isZero())
+            runBound(db,
+                     QStringLiteral("UPDATE ABONE SET BAKIYE = (ROUND(COALESCE(BAKIYE, 0) * 100) "
+                                    "- ?) / 100.0 WHERE ID = ?"),
+                     {p.bakiye.kurus(), p.aboneId}, what);
+    }
+    if (how) {
+        TPendingDecision recorded = *how;
+        recorded.verdict = TPendingDecision::Verdict::Written;
+        recordDecision(db, p, recorded, islemId, what);
+    }
     t.commit();
     return islemId;
 }
 
-void TDM::DiscardPending(qint64 id) {
-    runBound(adoCon.database(), QStringLiteral("DELETE FROM ISLEM_BEKLEYEN WHERE BEKLEYEN_ID = ?"),
-             {id}, QStringLiteral("Removing the pending operation %1").arg(id));
+void TDM::DiscardPending(qint64 id, const std::optional<TPendingDecision>& how) {
+    if (how) requireDecisionRight(*how);
+    const QString what = QStringLiteral("Removing the pending operation %1").arg(id);
+    QSqlDatabase db = adoCon.database();
+    TDbTransaction t(db, what);
+    std::optional<TPendingIslem> p;
+    try {
+        p = readPending(db, id, what);
+    } catch (const DatabaseError&) {
+        return;  // gone already
+    }
+    runBound(db, QStringLiteral("DELETE FROM ISLEM_BEKLEYEN WHERE BEKLEYEN_ID = ?"), {id}, what);
+    if (how) {
+        TPendingDecision recorded = *how;
+        recorded.verdict = TPendingDecision::Verdict::NotWritten;
+        recordDecision(db, *p, recorded, 0, what);
+    }
+    t.commit();
 }
 
-QList<TPendingIslem> TDM::PendingIslemler() {
-    QSqlQuery q = runBound(adoCon.database(),
-                           QStringLiteral("SELECT BEKLEYEN_ID, %1 FROM ISLEM_BEKLEYEN "
-                                          "ORDER BY BEKLEYEN_ID")
-                               .arg(pendingColumns().join(QStringLiteral(", "))),
-                           {}, QStringLiteral("Reading the pending operations"));
+void TDM::MarkPendingUnknown(qint64 id, int cardKontor) {
+    const QString what = QStringLiteral("Marking the pending operation %1").arg(id);
+    QSqlDatabase db = adoCon.database();
+    TDbTransaction t(db, what);
+    const TPendingIslem p = readPending(db, id, what);
+    runBound(db,
+             QStringLiteral("UPDATE ISLEM_BEKLEYEN SET DURUM = 'BILINMIYOR' WHERE BEKLEYEN_ID = ?"),
+             {id}, what);
+    TPendingDecision how;
+    how.verdict = TPendingDecision::Verdict::Unknown;
+    how.cardKontor = cardKontor;
+    recordDecision(db, p, how, 0, what);
+    t.commit();
+}
+
+namespace {
+
+TPendingIslem pendingAt(const QSqlQuery& q) {
+    TPendingIslem p;
+    int c = 0;
+    auto next = [&] { return q.value(c++); };
+    p.id = next().toLongLong();
+    p.kind = next().toString() == QLatin1String("IADE") ? TPendingIslem::Kind::Refund
+                                                        : TPendingIslem::Kind::Load;
+    p.created = IslemTimestampFromText(next().toString());
+    p.creditBefore = next().toInt();
+    p.creditAfter = next().toInt();
+    p.carpan = next().toDouble();
+    // A balance that is no whole number of kuruş was never written by this
+    // program; it is read as none rather than rounded.
+    p.bakiye = TMoney::FromStoredReal(next().toDouble()).value_or(TMoney());
+    p.aboneId = next().toLongLong();
+    p.state = next().toString() == QLatin1String("BILINMIYOR") ? TPendingIslem::State::Unknown
+                                                               : TPendingIslem::State::Pending;
+    auto stamp = [&] {
+        const QVariant v = next();
+        return v.isNull() ? QDateTime() : IslemTimestampFromText(v.toString());
+    };
+    p.writeStamp = stamp();
+    p.cardStampBefore = stamp();
+    p.cardMeterBefore = quint32(next().toLongLong());
+    p.cardInvoiceBefore = next().toString();
+    p.restoreStamp = stamp();
+    p.lastIslemId = next().toLongLong();
+    p.row = islemRowAt(q, c);
+    return p;
+}
+
+QString selectPending(const QString& where) {
+    return QStringLiteral("SELECT BEKLEYEN_ID, %1 FROM ISLEM_BEKLEYEN %2 ORDER BY BEKLEYEN_ID")
+        .arg(PendingColumns().join(QStringLiteral(", ")), where);
+}
+
+TPendingIslem readPending(QSqlDatabase db, qint64 id, const QString& what) {
+    QSqlQuery q = runBound(db, selectPending(QStringLiteral("WHERE BEKLEYEN_ID = ?")), {id}, what);
+    if (!q.next())
+        throw DatabaseError(QStringLiteral("The pending operation %1 is settled already; it is not "
+                                           "settled again.")
+                                .arg(id));
+    return pendingAt(q);
+}
+
+QList<TPendingIslem> readPendingList(QSqlQuery& q) {
     QList<TPendingIslem> list;
-    while (q.next()) {
-        TPendingIslem p;
-        p.id = q.value(0).toLongLong();
-        p.kind = q.value(1).toString() == QLatin1String("IADE") ? TPendingIslem::Kind::Refund
-                                                                : TPendingIslem::Kind::Load;
-        p.created = IslemTimestampFromText(q.value(2).toString());
-        p.creditBefore = q.value(3).toInt();
-        p.creditAfter = q.value(4).toInt();
-        p.carpan = q.value(5).toDouble();
-        p.bakiye = q.value(6).toDouble();
-        p.row = islemRowAt(q, 7);
-        list.append(p);
-    }
+    while (q.next()) list.append(pendingAt(q));
     if (q.lastError().isValid())
         throw DatabaseError(
             QStringLiteral("Reading the pending operations failed: %1").arg(q.lastError().text()),
             q.lastError());
     return list;
+}
+
+}  // namespace
+
+QList<TPendingIslem> TDM::PendingIslemler() {
+    QSqlQuery q = runBound(adoCon.database(), selectPending(QString()), {},
+                           QStringLiteral("Reading the pending operations"));
+    return readPendingList(q);
+}
+
+QList<TPendingIslem> TDM::PendingFor(const QString& cardSerial, const QStringList& meters) {
+    QStringList conditions;
+    QVariantList values;
+    if (!cardSerial.isEmpty()) {
+        conditions << QStringLiteral("KART_SERINO = ?");
+        values << cardSerial;
+    }
+    for (const QString& m : meters) {
+        if (m.isEmpty()) continue;
+        conditions << QStringLiteral("SAYAC_NO = ?");
+        values << m;
+    }
+    if (conditions.isEmpty()) return {};
+    QSqlQuery q =
+        runBound(adoCon.database(),
+                 selectPending(QStringLiteral("WHERE ") + conditions.join(QStringLiteral(" OR "))),
+                 values, QStringLiteral("Reading the pending operations"));
+    return readPendingList(q);
+}
+
+bool TDM::CardWrittenSince(const TPendingIslem& p) {
+    const QString what = QStringLiteral("Reading the card's operations");
+    QSqlQuery q = p.lastIslemId > 0 || p.identified()
+                      ? runBound(adoCon.database(),
+                                 QStringLiteral("SELECT 1 FROM ISLEMLER WHERE KART_SERINO = ? AND "
+                                                "ISLEM_ID > ? LIMIT 1"),
+                                 {p.row.KART_SERINO, p.lastIslemId}, what)
+                      // Entries of older programs: the card stamps of later operations.
+                      : runBound(adoCon.database(),
+                                 QStringLiteral("SELECT 1 FROM ISLEMLER WHERE KART_SERINO = ? AND "
+                                                "YUKLENME_TS >= ? LIMIT 1"),
+                                 {p.row.KART_SERINO,
+                                  IslemTimestampText(QDateTime(
+                                      p.created.date(),
+                                      QTime(p.created.time().hour(), p.created.time().minute())))},
+                                 what);
+    return q.next();
+}
+
+TAccess TDM::CurrentAccess() {
+    const QString what = QStringLiteral("Reading the operator's rights");
+    QSqlDatabase db = adoCon.database();
+    TAccess a;
+    QSqlQuery admins =
+        runBound(db, QStringLiteral("SELECT COUNT(*) FROM KULLANICILAR WHERE YETKI >= ?"),
+                 {kAdministratorYetki}, what);
+    a.enforced = admins.next() && admins.value(0).toLongLong() > 0;
+    admins.finish();
+    QSqlQuery me = runBound(db, QStringLiteral("SELECT YETKI FROM KULLANICILAR WHERE ISIM = ?"),
+                            {operator_}, what);
+    a.yetki = me.next() ? me.value(0).toInt() : 0;
+    return a;
+}
+
+void TDM::RequireRight(TRight right) {
+    if (CurrentAccess().allows(right)) return;
+    throw DatabaseError(
+        QStringLiteral("The operator \"%1\" has no right to do this.").arg(operator_),
+        DatabaseError::Kind::Forbidden);
+}
+
+const QStringList& PendingColumns() {
+    static const QStringList columns =
+        QStringList{"TUR",           "OLUSTURMA_TS",   "ONCEKI_KONTOR",     "SONRAKI_KONTOR",
+                    "CARPAN",        "BAKIYE",         "ABONE_ID",          "DURUM",
+                    "YAZMA_TS",      "KART_ONCEKI_TS", "KART_ONCEKI_SAYAC", "KART_ONCEKI_FATURA",
+                    "GERI_YAZMA_TS", "SON_ISLEM_ID"} +
+        IslemlerColumns().mid(0, 28);
+    return columns;
 }
 
 bool TDM::CheckSayacNoExists(const QString& sayacNo) {

@@ -9,6 +9,7 @@
 #include "islemlerlist.h"
 #include "journal.h"
 #include "receipt.h"
+#include "rights.h"
 #include "serialport.h"
 
 // The data module: one per run, created after the login. Owns the database
@@ -52,20 +53,48 @@ class TDM : public QObject {
 
     // The pending operations (ISLEM_BEKLEYEN). Before a card write:
     // BeginPending stores the entry, committed (and on disk) before it
-    // returns; `created` invalid: stamped with LocalNow(). Returns its id.
-    // Throws DatabaseError (e.g. kind Refused for a row ISLEMLER would not
-    // take), and then the card must not be written.
+    // returns; `created` invalid: stamped with LocalNow(). It also keeps the
+    // highest operation number of that moment. Returns its id. Throws
+    // DatabaseError (e.g. kind Refused for a row ISLEMLER would not take), and
+    // then the card must not be written.
     qint64 BeginPending(const TPendingIslem& p);
-    // After a verified card write, in one transaction: removes the entry and
-    // appends `row` through spIslemEkle as AppendIslem does. Returns the new
+    // Before a write that restores the card's former credit: its stamp, so
+    // that the card can tell later that it was restored.
+    void SetPendingRestore(qint64 id, const QDateTime& stamp);
+    // After a verified card write, or once the card or a decision by hand
+    // says it was written, in one transaction: removes the entry, appends
+    // `row` through spIslemEkle as AppendIslem does and, for a load, stores
+    // the past balance it deducted in the row's BAKIYE and takes it off the
+    // subscriber's. `how` (a settlement) is kept in ISLEM_KARAR; a decision
+    // by hand needs the right to decide and a reason. Returns the new
     // ISLEM_ID. On any failure nothing changes and DatabaseError is thrown;
     // also when the entry is gone (settled already), so that an operation is
     // never recorded twice.
-    int CompletePending(qint64 id, const IslemRow& row);
+    int CompletePending(qint64 id, const IslemRow& row,
+                        const std::optional<TPendingDecision>& how = std::nullopt);
     // Removes the entry (the card was not written); no error when it is gone.
-    void DiscardPending(qint64 id);
+    // `how` as for CompletePending.
+    void DiscardPending(qint64 id, const std::optional<TPendingDecision>& how = std::nullopt);
+    // A card was read and could not tell: the entry stays, marked so, for a
+    // decision by hand.
+    void MarkPendingUnknown(qint64 id, int cardKontor);
     // Every entry, oldest first.
     QList<TPendingIslem> PendingIslemler();
+    // The entries of this card (ten hex digits) or written for these meters
+    // (SAYAC_NO as the rows keep it), oldest first.
+    QList<TPendingIslem> PendingFor(const QString& cardSerial, const QStringList& meters);
+    // True when an operation was recorded on the entry's card after the
+    // entry was made: the card no longer shows what the entry's write did.
+    bool CardWrittenSince(const TPendingIslem& p);
+
+    // The operator at this desk (KULLANICILAR.ISIM), whose rights the calls
+    // below the windows check and whose name settlements keep.
+    void SetOperator(const QString& name) { operator_ = name; }
+    QString Operator() const { return operator_; }
+    // The operator's standing, read from the database now.
+    TAccess CurrentAccess();
+    // Throws DatabaseError kind Forbidden when the operator lacks the right.
+    void RequireRight(TRight right);
 
     // Registration form: is this serial (trimmed) already registered?
     bool CheckSayacNoExists(const QString& sayacNo);
@@ -93,6 +122,11 @@ class TDM : public QObject {
     std::unique_ptr<SerialPort> Com;
 
   private:
+    void requireDecisionRight(const TPendingDecision& how);
+    void recordDecision(QSqlDatabase db, const TPendingIslem& p, const TPendingDecision& how,
+                        int islemId, const QString& what);
+
+    QString operator_;
     std::function<void(int)> recordedHook_;
     std::optional<DatabaseError> aboneEkleError_;
     // Runs spIslemEkle with the row and sets its ISIM_ARAMA, in the

@@ -42,7 +42,11 @@ bool ReadCard(TRFIDPARAM& card, const QString& expectedImage) {
 }
 
 bool WriteCard(TRFIDPARAM& card) {
-    const QString image = EncodeCardImage(card, LocalNow());
+    return WriteCard(card, LocalNow());
+}
+
+bool WriteCard(TRFIDPARAM& card, const QDateTime& stamp) {
+    const QString image = EncodeCardImage(card, stamp);
     if (exchange(QStringLiteral("y(") + image + u')', timeouts.write) != u"ok") return false;
     TRFIDPARAM readBack;
     if (!ReadCard(readBack, image)) return false;

@@ -29,4 +29,8 @@ bool PingDevice();
 int CheckCard();
 bool ReadCard(TRFIDPARAM& card, const QString& expectedImage = QString());
 bool WriteCard(TRFIDPARAM& card);
+// The same write stamped with `stamp` (to the minute) instead of the clock's
+// time: a caller that records the write beforehand knows what the card will
+// carry.
+bool WriteCard(TRFIDPARAM& card, const QDateTime& stamp);
 bool ReadCardSerial(TCardSerial& serial);

@@ -24,7 +24,12 @@ TReceiptAgain MakeReceiptAgain(TDM& dm, int islemId, bool print, TReceiptMade ma
     }
     const bool refund = stored->isRefund();
     MakbuzData& m = Makbuz();
-    FillReceiptFromRow(m, stored->row, refund, stored->multiplier(), islemId, ActiveReceiptTexts());
+    // A load's receipt shows the past balance it deducted, as the row keeps it.
+    const std::optional<TMoney> deducted = refund || stored->bakiye.isNull()
+                                               ? std::nullopt
+                                               : TMoney::FromStoredReal(stored->bakiye.toDouble());
+    FillReceiptFromRow(m, stored->row, refund, stored->multiplier(), islemId, ActiveReceiptTexts(),
+                       deducted);
     TReceiptDocument doc(refund ? TReceiptKind::Iade : TReceiptKind::Makbuz);
     if (made == TReceiptMade::Copy) {
         doc.Prepare(ActiveCopyMark());

@@ -32,6 +32,9 @@ QString DatabaseFailureText(const DatabaseError& e) {
         case DatabaseError::Kind::Server:
             key = "DB_SERVER";
             break;
+        case DatabaseError::Kind::Forbidden:
+            key = "DB_FORBIDDEN";
+            break;
         case DatabaseError::Kind::Other:
             break;
     }

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QCoreApplication>
+#include <QInputDialog>
 
 #include "texttable.h"
 
@@ -62,6 +63,17 @@ class MessageBoxPrompts : public Prompts {
         }
         return static_cast<QMessageBox::StandardButton>(box.exec());
     }
+    std::optional<QString> askText(QWidget* parent, const QString& title,
+                                   const QString& label) override {
+        QInputDialog dialog(parent);
+        dialog.setWindowTitle(title);
+        dialog.setLabelText(label);
+        dialog.setOption(QInputDialog::UsePlainTextEditForTextInput);
+        dialog.setOkButtonText(ActiveDialogWord(QStringLiteral("OK")));
+        dialog.setCancelButtonText(ActiveDialogWord(QStringLiteral("Cancel")));
+        if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+        return dialog.textValue();
+    }
 };
 
 MessageBoxPrompts& messageBoxes() {
@@ -96,4 +108,8 @@ bool AskYesOnly(QWidget* parent, const QString& text) {
 
 QString ActiveDialogWord(const QString& key) {
     return ActiveText(QStringLiteral("TMainForm"), TextSection::stDlgsCaptions, key);
+}
+
+std::optional<QString> AskText(QWidget* parent, const QString& title, const QString& label) {
+    return prompts().askText(parent, title, label);
 }

@@ -22,6 +22,11 @@ class Prompts {
     };
     virtual ~Prompts() = default;
     virtual QMessageBox::StandardButton show(QWidget* parent, const Message& message) = 0;
+    // Asks for a text (several lines allowed); nothing when the clerk cancels
+    // (and from prompts that take no text).
+    virtual std::optional<QString> askText(QWidget*, const QString&, const QString&) {
+        return std::nullopt;
+    }
 };
 
 // The installed prompts; message boxes unless a test installed its own.
@@ -37,6 +42,9 @@ bool AskYesNo(QWidget* parent, const QString& text, Prompts::Kind kind = Prompts
 // A question whose only button is Yes: true when it was answered Yes (not
 // closed some other way).
 bool AskYesOnly(QWidget* parent, const QString& text);
+
+// Asks for a text through prompts(); nothing when cancelled.
+std::optional<QString> AskText(QWidget* parent, const QString& title, const QString& label);
 
 // A standard dialog word ("Warning", "Yes") in the program's active language.
 QString ActiveDialogWord(const QString& key);

@@ -224,9 +224,97 @@ const TextRow kRows[] = {
      "numaralı bekleyen kayıt olarak saklanır ve program yeniden başladığında sorulur."},
     {"TYukleForm", stStrings, "PENDING_KEPT",
      "What the card holds after the failed write is not known. The operation is kept as pending "
-     "entry %s: when the program next starts, lay the card on the device to settle it.",
+     "entry %s, and nothing more is written to this card until it is settled: lay the card on the "
+     "device and read it (\"Read the Card\"), or run the command again; the program settles the "
+     "entry by the card first.",
      "Başarısız yazmadan sonra kartta ne olduğu bilinmiyor. İşlem %s numaralı bekleyen kayıt "
-     "olarak saklandı: program yeniden başladığında kartı cihaza koyarak kaydı sonuçlandırın."},
+     "olarak saklandı ve bu kayıt sonuçlanana kadar karta başka bir şey yazılmaz: kartı cihaza "
+     "koyup okutun (\"Kart Oku\") ya da komutu yeniden çalıştırın; program önce kaydı karta göre "
+     "sonuçlandırır."},
+    {"TYukleForm", stStrings, "DEVICE_LOST_PENDING",
+     "The connection to the card loader on %0:s was lost while the card was being written. What "
+     "the card holds now is not known: the operation is kept as pending entry %1:s, and nothing "
+     "more is written to this card until it is settled. Check the cable and the device, then lay "
+     "the card on it and read it (\"Read the Card\"): the program settles the entry by the card.",
+     "Kart yazılırken %0:s portundaki yükleme cihazıyla bağlantı koptu. Kartta şimdi ne olduğu "
+     "bilinmiyor: işlem %1:s numaralı bekleyen kayıt olarak saklandı ve bu kayıt sonuçlanana kadar "
+     "karta başka bir şey yazılmaz. Kabloyu ve cihazı kontrol edin, sonra kartı cihaza koyup "
+     "okutun (\"Kart Oku\"): program kaydı karta göre sonuçlandırır."},
+    {"TYukleForm", stStrings, "DEVICE_LOST_AFTER_WRITE",
+     "The card was written and the operation recorded, but the connection to the card loader on "
+     "%s was lost afterwards. Check the cable and the device.",
+     "Kart yazıldı ve işlem kaydedildi, ancak ardından %s portundaki yükleme cihazıyla bağlantı "
+     "koptu. Kabloyu ve cihazı kontrol edin."},
+    {"TYukleForm", stStrings, "RESTORE_OTHER_CARD",
+     "The card on the device (serial %0:s) is not the card whose write failed (serial %1:s). "
+     "Nothing was written. Lay the card of the failed write on the device to restore its credit.",
+     "Cihazdaki kart (seri %0:s) yazması başarısız olan kart (seri %1:s) değil. Karta bir şey "
+     "yazılmadı. Kontörünü geri yüklemek için yazması başarısız olan kartı cihaza koyun."},
+    {"TYukleForm", stStrings, "NO_METER_NO",
+     "The subscriber has no meter serial number. Nothing was written to the card; enter the "
+     "number in the subscriber registry.",
+     "Abonenin sayaç seri numarası yok. Karta bir şey yazılmadı; numarayı abone kayıtlarına "
+     "girin."},
+    {"TYukleForm", stStrings, "BAD_BALANCE",
+     "The subscriber's past balance \"%s\" is not a whole number of lira, as balances and sums "
+     "paid are. Nothing was written to the card; correct it in the subscriber registry.",
+     "Abonenin geçmiş bakiyesi \"%s\", bakiyeler ve ödenen tutarlar gibi tam bir lira tutarı "
+     "değil. Karta bir şey yazılmadı; bakiyeyi abone kayıtlarında düzeltin."},
+    // %0:s: the row's caption; %1:s: what it holds; %2:s: one of the RANGE_ texts.
+    {"TYukleForm", stStrings, "BAD_CARD_VALUE",
+     "\"%0:s\" holds \"%1:s\"; it must be %2:s. Nothing was written to the card; correct the "
+     "value.",
+     "\"%0:s\" değeri \"%1:s\"; %2:s olmalıdır. Karta bir şey yazılmadı; değeri düzeltin."},
+    {"TYukleForm", stStrings, "RANGE_SUM", "a whole number of lira from 0 to %s",
+     "0 ile %s arasında tam bir lira tutarı"},
+    {"TYukleForm", stStrings, "RANGE_TEXT",
+     "at most %s characters the card can keep (letters, digits, blanks)",
+     "kartın taşıyabileceği en çok %s karakter (harf, rakam, boşluk)"},
+    {"TYukleForm", stStrings, "RANGE_PRICE",
+     "a price from 0.00 to 655.35 with at most two decimals (empty: tariff unused)",
+     "en çok iki ondalıklı, 0.00 ile 655.35 arasında bir fiyat (boş: tarife kullanılmıyor)"},
+    {"TYukleForm", stStrings, "RANGE_WHOLE", "a whole number from %0:s to %1:s",
+     "%0:s ile %1:s arasında bir tam sayı"},
+    // A card with operations still pending. %0:s: entry; %1:s: date; %2:s: kind;
+    // %3:s: subscriber; %4:s: meter; %5:s: sum in lira.
+    {"TYukleForm", stStrings, "PENDING_LINE", "No %0:s, %1:s: %2:s, %3:s, meter %4:s, %5:s TL",
+     "No %0:s, %1:s: %2:s, %3:s, sayaç %4:s, %5:s TL"},
+    {"TYukleForm", stStrings, "PENDING_KIND_LOAD", "load", "yükleme"},
+    {"TYukleForm", stStrings, "PENDING_KIND_REFUND", "refund", "iade"},
+    {"TYukleForm", stStrings, "PENDING_BLOCKS",
+     "This card or meter has an operation whose outcome is not known yet:\n%s\n\nNothing new is "
+     "written to it until that is settled. The card on the device was read just now: settle the "
+     "operation by it now?",
+     "Bu kartın ya da sayacın sonucu henüz bilinmeyen bir işlemi var:\n%s\n\nBu sonuçlanana kadar "
+     "karta yeni bir şey yazılmaz. Cihazdaki kart az önce okundu: işlem şimdi bu karta göre "
+     "sonuçlandırılsın mı?"},
+    {"TYukleForm", stStrings, "PENDING_RESULT_WRITTEN",
+     "Pending operation %0:s: the card holds its credit; it is recorded as operation %1:s and its "
+     "receipt saved.",
+     "%0:s numaralı bekleyen işlem: kart bu işlemin kontörünü taşıyor; işlem %1:s numarasıyla "
+     "kaydedildi ve makbuzu saklandı."},
+    {"TYukleForm", stStrings, "PENDING_RESULT_NOT_WRITTEN",
+     "Pending operation %s: the card was not written; the entry is removed and nothing is "
+     "recorded.",
+     "%s numaralı bekleyen işlem: karta yazılmamış; kayıt kaldırıldı, bir şey kaydedilmedi."},
+    {"TYukleForm", stStrings, "PENDING_RESULT_UNKNOWN",
+     "Pending operation %0:s: the card (%1:s units; %2:s before the operation, %3:s after it) "
+     "cannot tell for certain whether it was written. The entry stays; a supervisor or the site's "
+     "administrator decides it in the window \"Interrupted Operations\".",
+     "%0:s numaralı bekleyen işlem: kart (%1:s kontör; işlemden önce %2:s, sonra %3:s) yazılıp "
+     "yazılmadığını kesin olarak söyleyemiyor. Kayıt duruyor; bir şef ya da site yöneticisi "
+     "\"Yarım Kalan İşlemler\" penceresinde karar verir."},
+    {"TYukleForm", stStrings, "PENDING_RESULT_OTHER_CARD",
+     "Pending operation %0:s was written to another card (serial %2:s), not to the card on the "
+     "device (serial %1:s). Lay that card on the device and read it.",
+     "%0:s numaralı bekleyen işlem başka bir karta (seri %2:s) yazılıyordu, cihazdaki karta (seri "
+     "%1:s) değil. O kartı cihaza koyup okutun."},
+    {"TYukleForm", stStrings, "PENDING_RESULT_ERROR", "Pending operation %0:s: %1:s",
+     "%0:s numaralı bekleyen işlem: %1:s"},
+    {"TYukleForm", stStrings, "PENDING_COMMAND_NOT_DONE",
+     "The command you started was not carried out. Look at the card and start it again if it is "
+     "still needed.",
+     "Başlattığınız komut yapılmadı. Karta bakın ve hâlâ gerekiyorsa yeniden başlatın."},
     {"TYukleForm", stStrings, "RECEIPT_NOT_SAVED",
      "Operation %s is recorded, but its receipt could not be saved: %s\nMake the receipt again "
      "from the operations list.",
@@ -286,10 +374,26 @@ const TextRow kRows[] = {
      "removed.",
      "Kartta eski kontör duruyor: işlem karta yazılmamış ve kaldırıldı."},
     {"TBekleyenForm", stStrings, "SETTLED_UNKNOWN",
-     "The card holds %s units, neither the %s before this operation nor the %s after it. Check the "
-     "card and decide by hand.",
-     "Kartta %s kontör var; bu işlemden önceki %s de değil, sonraki %s de değil. Kartı kontrol "
-     "edip elle karar verin."},
+     "The card (%s units; %s before this operation, %s after it) cannot tell for certain whether "
+     "it was written. The entry stays: a supervisor or the site's administrator decides it by "
+     "hand, with a reason.",
+     "Kart (%s kontör; bu işlemden önce %s, sonra %s) yazılıp yazılmadığını kesin olarak "
+     "söyleyemiyor. Kayıt duruyor: bir şef ya da site yöneticisi gerekçesiyle elle karar verir."},
+    {"TBekleyenForm", stCaptions, "cxGrid1State", "State", "Durum"},
+    {"TBekleyenForm", stStrings, "STATE_PENDING", "Not read yet", "Henüz okunmadı"},
+    {"TBekleyenForm", stStrings, "STATE_UNKNOWN", "Card cannot tell", "Kart söyleyemiyor"},
+    {"TBekleyenForm", stStrings, "NO_RIGHT_TO_DECIDE",
+     "Only a supervisor or the site's administrator may decide an operation without its card.",
+     "Kartı olmadan bir işleme yalnızca bir şef ya da site yöneticisi karar verebilir."},
+    {"TBekleyenForm", stStrings, "REASON_TITLE", "Reason for the decision", "Kararın gerekçesi"},
+    {"TBekleyenForm", stStrings, "REASON_LABEL",
+     "Why is pending operation %s decided without its card? The reason is stored with the "
+     "decision.",
+     "%s numaralı bekleyen işleme neden kartı olmadan karar veriliyor? Gerekçe kararla birlikte "
+     "saklanır."},
+    {"TBekleyenForm", stStrings, "REASON_NEEDED",
+     "A decision without the card needs a reason. Write why, or cancel.",
+     "Kart olmadan verilen bir karar gerekçe ister. Nedenini yazın ya da vazgeçin."},
     {"TBekleyenForm", stStrings, "SETTLED_OTHER_CARD",
      "The card on the device (serial %s) is not the card of this operation (serial %s). Lay the "
      "right card on the device.",

@@ -96,6 +96,11 @@ const TextRow kRows[] = {
      "desk's account.",
      "%s dosyasının [Database] bölümünde bir şifre var. Şifre ayarlarda tutulmaz: o satırı "
      "silin ve şifreyi her masanın hesabındaki sunucu şifre dosyasına (~/.pgpass) yazın."},
+    {"TDatabase", stStrings, "DB_FORBIDDEN",
+     "You have no right to do this. Ask an operator whose authority allows it (a supervisor or "
+     "the site's administrator).",
+     "Bunu yapma yetkiniz yok. Yetkisi olan bir operatöre (bir şefe ya da site yöneticisine) "
+     "başvurun."},
     {"TDatabase", stStrings, "DB_OTHER", "The database reported an error.",
      "Veritabanı bir hata bildirdi."},
     {"TDatabase", stStrings, "DB_DETAIL", "Detail: %s", "Ayrıntı: %s"},

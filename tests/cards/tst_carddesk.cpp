@@ -9,10 +9,12 @@
 
 #include "busypointer.h"
 #include "cardformat.h"
+#include "cardimage.h"
 #include "database.h"
 #include "databasetexts.h"
 #include "deskfixture.h"
 #include "localclock.h"
+#include "pdfwords.h"
 #include "pendingsettle.h"
 #include "receiptdata.h"
 #include "sayi2str.h"
@@ -179,9 +181,10 @@ class TestCardDesk : public QObject {
         QTest::newRow("card credit above the limit")
             << 0.0 << QVariant(1) << QVariant("00000001") << qint64(100) << 65500 << 1 << B{}
             << QStringList{"CONFIRM", "CARD_CREDIT_TOO_LARGE|65500|100|65600"} << kPrepareCommands;
-        QTest::newRow("empty meter number: silent")
-            << 0.0 << QVariant(1) << QVariant("  ") << qint64(100) << 0 << 1 << B{} << QStringList{}
-            << QStringList{};
+        // Mended: it stopped without a word.
+        QTest::newRow("empty meter number")
+            << 0.0 << QVariant(1) << QVariant("  ") << qint64(100) << 0 << 1 << B{}
+            << QStringList{"NO_METER_NO"} << QStringList{};
         // Mended: it would have written 12345678.
         QTest::newRow("meter number not a number")
             << 0.0 << QVariant(1) << QVariant("12AB") << qint64(100) << 0 << 1 << B{}
@@ -293,17 +296,88 @@ class TestCardDesk : public QObject {
         QCOMPARE(f.card().Kontor, quint16(50));
     }
 
-    void balanceIsDeductedAtEveryLoad() {
+    // Mended: the past balance was deducted again at every load. It is
+    // deducted once: the row keeps it, the subscriber's goes to 0 in the same
+    // transaction, the receipt shows it; a failed write and a refund leave it.
+    void balanceIsDeductedOnce() {
         DeskFixture f;
-        const TAbone a = f.addAbone("Ali", "00000001", 20, 1);
+        const TAbone first = f.addAbone("Ali", "00000001", 20, 1);
         RecordingView view;
         TCardDesk desk(*f.dm, f.texts, view);
-        desk.Load(a, DefaultValues(120));
-        desk.Load(a, DefaultValues(120));
+
+        // A write refused and restored: nothing recorded, the balance stays.
+        f.link.port.device.arm(LoaderDevice::Fault::RefuseWrite, 'y');
+        QVERIFY(!desk.Load(first, DefaultValues(120)).written);
+        QCOMPARE(f.abone(first.ID).BAKIYE.toDouble(), 20.0);
+        QCOMPARE(f.pendingCount(), 0);
+
+        const TCardOutcome loaded = desk.Load(f.abone(first.ID), DefaultValues(120));
+        QVERIFY(loaded.written);
+        QCOMPARE(Makbuz().BAKIYE, QString("20.00"));
+        // The receipt shows it beside the multiplier (10 mm margins).
+        const QList<Word> words = readWords(loaded.receiptPath);
+        QCOMPARE(joined(wordsIn(words, QRectF(114, 74, 31, 5))), QString("Geçmiş Bakiye:"));
+        QCOMPARE(joined(wordsIn(words, QRectF(145, 74, 45, 5))), QString("20.00 TL"));
+        QCOMPARE(joined(wordsIn(words, QRectF(70, 74, 44, 5))), QString("1"));
+        QCOMPARE(f.abone(first.ID).BAKIYE.toDouble(), 0.0);
+        QCOMPARE(view.refreshed, 1);
+        // The same subscriber shown again: nothing left to deduct.
+        QVERIFY(desk.Load(f.abone(first.ID), DefaultValues(120)).written);
+        QVERIFY(Makbuz().BAKIYE.isEmpty());
+        // A refund takes credit off; it does not bring the balance back.
+        QVERIFY(desk.Refund(f.abone(first.ID), DefaultValues(0)).written);
+        QCOMPARE(f.abone(first.ID).BAKIYE.toDouble(), 0.0);
+
         const auto rows = f.islemler();
-        QCOMPARE(rows.size(), 2);
-        for (const auto& r : rows) QCOMPARE(r["KONTOR"].toInt(), 100);
-        QCOMPARE(f.card().Kontor, quint16(200));
+        QCOMPARE(rows.size(), 3);
+        QCOMPARE(rows[0]["KONTOR"].toInt(), 100);
+        QCOMPARE(rows[0]["TKONTOR"].toInt(), 120);
+        QCOMPARE(rows[0]["BAKIYE"].toDouble(), 20.0);
+        QCOMPARE(rows[1]["KONTOR"].toInt(), 120);
+        QCOMPARE(rows[1]["BAKIYE"].toDouble(), 0.0);
+        QVERIFY(rows[2]["BAKIYE"].isNull());
+        QCOMPARE(rows[2]["RKONTOR"].toInt(), 220);
+        for (const auto& r : rows) QCOMPARE(r["CARPAN"].toDouble(), 1.0);
+        QCOMPARE(f.card().Kontor, quint16(0));
+    }
+
+    // Balances are money: kuruş are kept exactly; a balance in favour of the
+    // subscriber (below 0) is used once too; another desk's change of the
+    // balance meanwhile is kept, not overwritten.
+    void balanceArithmeticIsExact_data() {
+        QTest::addColumn<QString>("bakiye");
+        QTest::addColumn<qint64>("kontor");
+        QTest::addColumn<int>("carpan");
+        QTest::addColumn<QString>("changedMeanwhile");  // empty: no change
+        QTest::addColumn<int>("units");
+        QTest::addColumn<QString>("left");
+        // A balance with kuruş leaves no whole number of units: refused, kept.
+        QTest::newRow("debt with kuruş") << "10.50" << qint64(100) << 1 << "" << -1 << "10.5";
+        QTest::newRow("debt of 0.30") << "0.3" << qint64(100) << 1 << "" << -1 << "0.3";
+        QTest::newRow("credit of 10 in favour") << "-10" << qint64(100) << 10 << "" << 11 << "0";
+        QTest::newRow("raised by another desk meanwhile")
+            << "20" << qint64(120) << 10 << "35.10" << 10 << "15.1";
+    }
+    void balanceArithmeticIsExact() {
+        QFETCH(QString, bakiye);
+        QFETCH(qint64, kontor);
+        QFETCH(int, carpan);
+        QFETCH(QString, changedMeanwhile);
+        QFETCH(int, units);
+        QFETCH(QString, left);
+        DeskFixture f;
+        const TAbone a = f.addAbone("Ali", "00000001", bakiye.toDouble(), carpan);
+        FaultAfterWriteView view;
+        if (!changedMeanwhile.isEmpty())
+            view.afterWrite = [&] {
+                f.exec("UPDATE ABONE SET BAKIYE = " + changedMeanwhile +
+                       " WHERE ID = " + a.ID.toString());
+            };
+        TCardDesk desk(*f.dm, f.texts, view);
+        const TCardOutcome out = desk.Load(a, DefaultValues(kontor));
+        QCOMPARE(out.written, units >= 0);
+        if (units >= 0) QCOMPARE(f.card().Kontor, quint16(units));
+        QCOMPARE(f.abone(a.ID).BAKIYE.toString(), left);
     }
 
     // An empty price row writes the card's "tariff unused" 655.35, hidden or not.
@@ -393,8 +467,9 @@ class TestCardDesk : public QObject {
         QCOMPARE(f.commands(), QStringList({"p", "k", "s", "r", "y", "r", "r", "y", "r", "r"}));
         QVERIFY(out.written);
         QCOMPARE(f.islemler().size(), 1);
+        // One message: the success, and what the check read found.
         QCOMPARE(f.prompts->texts().mid(1),
-                 QStringList({t(f, "IDS_11"), t(f, "CHECK_READ_FAILED")}));
+                 QStringList({t(f, "IDS_11") + "\n\n" + t(f, "CHECK_READ_FAILED")}));
         QCOMPARE(f.card().Kontor, quint16(30));
     }
 
@@ -406,8 +481,12 @@ class TestCardDesk : public QObject {
         RecordingView view;
         TCardDesk desk(*f.dm, f.texts, view);
         const TCardOutcome out = desk.Load(a, DefaultValues(30));
+        // Mended: four boxes in a row (lost, the restore question, the port
+        // that does not open, the entry kept). One says it all.
         const QStringList shown = f.prompts->texts();
-        QCOMPARE(shown.value(1), t(f, "DEVICE_LOST", {"COM1"}));
+        QCOMPARE(shown.size(), 2);
+        QCOMPARE(shown.value(1),
+                 t(f, "DEVICE_LOST_PENDING", {"COM1", QString::number(out.pendingId)}));
         QVERIFY(!out.written);
         QCOMPARE(f.pendingCount(), 1);
         QVERIFY(f.islemler().isEmpty());
@@ -425,8 +504,9 @@ class TestCardDesk : public QObject {
         TCardDesk desk(*f.dm, f.texts, view);
         const TCardOutcome out = desk.Load(a, DefaultValues(30));
         QCOMPARE(f.commands(), kLoadCommands);
-        QCOMPARE(f.prompts->texts().mid(1),
-                 QStringList({t(f, "IDS_11"), t(f, "DEVICE_LOST", {"COM1"})}));
+        QCOMPARE(
+            f.prompts->texts().mid(1),
+            QStringList({t(f, "IDS_11") + "\n\n" + t(f, "DEVICE_LOST_AFTER_WRITE", {"COM1"})}));
         QVERIFY(out.written);
         QCOMPARE(f.islemler().size(), 1);
         QCOMPARE(f.pendingCount(), 0);
@@ -435,8 +515,8 @@ class TestCardDesk : public QObject {
         QVERIFY(!view.running);
     }
 
-    // Mended: a device lost while the restore writes is said as lost before
-    // the offer to try again; declined, the entry waits to be settled.
+    // Mended: a device lost while the restore writes is said as lost, once,
+    // with the entry that waits to be settled; no offer to try again.
     void deviceLostWhileRestoring() {
         DeskFixture f;
         const TAbone a = f.addAbone("Ali", "00000001");
@@ -456,14 +536,276 @@ class TestCardDesk : public QObject {
         const QStringList shown = f.prompts->texts();
         QCOMPARE(
             shown.mid(4),
-            QStringList({t(f, "KONTOR_EXISTS", {"100", "100"}), t(f, "DEVICE_LOST", {"COM1"}),
-                         t(f, "IDS_15"), t(f, "PENDING_KEPT", {QString::number(out.pendingId)})}));
+            QStringList({t(f, "KONTOR_EXISTS", {"100", "100"}),
+                         t(f, "DEVICE_LOST_PENDING", {"COM1", QString::number(out.pendingId)})}));
         QCOMPARE(shown.value(2), t(f, "IDS_12"));
         QCOMPARE(f.card().Kontor, quint16(100));
         QCOMPARE(f.pendingCount(), 1);
         QVERIFY(f.islemler().isEmpty());
         QVERIFY(!f.link.port.isConnected());
         QVERIFY(!view.running);
+    }
+
+    // Mended: after a write that failed, the entry waited for the next start
+    // while a second command wrote the card and was recorded; at the next
+    // start the first entry was judged written by the credit alone and
+    // recorded as well. Now nothing more is written to the card until its
+    // entry is settled by the card on the loader, and the books (the rows)
+    // equal the card's credit after every step.
+    void failedWriteThenAnotherCommand_data() {
+        QTest::addColumn<bool>("refund");
+        QTest::addColumn<bool>("cardWritten");  // the failed write reached the card
+        QTest::newRow("load, card not written") << false << false;
+        QTest::newRow("load, card written") << false << true;
+        QTest::newRow("refund, card not written") << true << false;
+        QTest::newRow("refund, card written") << true << true;
+    }
+    void failedWriteThenAnotherCommand() {
+        QFETCH(bool, refund);
+        QFETCH(bool, cardWritten);
+        DeskFixture f;
+        const TAbone a = f.addAbone("Ali", "00000001", 0, 1);
+        f.putCard(0, 1);
+        RecordingView view;
+        TCardDesk desk(*f.dm, f.texts, view);
+        auto booksEqualCard = [&](const char* step) {
+            qint64 books = 0;
+            for (const auto& r : f.islemler()) books += r["KONTOR"].toInt() - r["RKONTOR"].toInt();
+            QVERIFY2(
+                books == f.card().Kontor,
+                qPrintable(
+                    QString("%1: books %2, card %3").arg(step).arg(books).arg(f.card().Kontor)));
+        };
+        auto command = [&] {
+            return refund ? desk.Refund(a, DefaultValues(0)) : desk.Load(a, DefaultValues(100));
+        };
+        if (refund) QVERIFY(desk.Load(a, DefaultValues(120)).written);
+        booksEqualCard("before");
+
+        // The write fails: refused (the card keeps its credit), or written
+        // with its answer lost. The clerk declines to restore.
+        bool dropWriteReplies = cardWritten;
+        if (cardWritten)
+            f.link.port.responder = [&](const QByteArray& w) {
+                auto replies = f.link.port.device.receive(w);
+                if (dropWriteReplies && w.mid(1, 1) == "y") replies.clear();
+                return replies;
+            };
+        else
+            f.link.port.device.arm(LoaderDevice::Fault::RefuseWrite, 'y');
+        f.prompts->onShow = [&](const ScriptedPrompts::Shown& shown) {
+            if (shown.text.startsWith("Yüklemeden Öncesi"))
+                f.prompts->answers.prepend(QMessageBox::No);
+        };
+        const TCardOutcome failed = command();
+        dropWriteReplies = false;
+        QVERIFY(!failed.written);
+        QVERIFY(failed.pendingId > 0);
+        QCOMPARE(f.prompts->texts().last(),
+                 t(f, "PENDING_KEPT", {QString::number(failed.pendingId)}));
+        QCOMPARE(f.card().Kontor, quint16(cardWritten ? (refund ? 0 : 100) : (refund ? 120 : 0)));
+
+        // The same command again: stopped before any write, the entry
+        // settled by the card just read, once.
+        f.prompts->shown.clear();
+        f.commands();
+        const TCardOutcome second = command();
+        QVERIFY(!second.written);
+        QCOMPARE(f.commands(), kPrepareCommands);
+        const QStringList said = f.prompts->texts();
+        QCOMPARE(said.size(), 3);
+        QVERIFY2(said[1].startsWith(t(f, "PENDING_BLOCKS").section("\n", 0, 0)),
+                 qPrintable(said[1]));
+        QVERIFY2(said[1].contains(QString("No %1,").arg(failed.pendingId)), qPrintable(said[1]));
+        const int recorded = cardWritten ? (refund ? 2 : 1) : (refund ? 1 : 0);
+        QCOMPARE(f.islemler().size(), recorded);
+        const QString verdict =
+            cardWritten
+                ? t(f, "PENDING_RESULT_WRITTEN",
+                    {QString::number(failed.pendingId), f.islemler().last()["ISLEM_ID"].toString()})
+                : t(f, "PENDING_RESULT_NOT_WRITTEN", {QString::number(failed.pendingId)});
+        QCOMPARE(said[2], verdict + "\n\n" + t(f, "PENDING_COMMAND_NOT_DONE"));
+        QCOMPARE(f.pendingCount(), 0);
+        booksEqualCard("settled");
+        // The decision is kept: by the card.
+        QSqlQuery q(f.dm->adoCon.database());
+        QVERIFY(q.exec("SELECT KARAR, YOL FROM ISLEM_KARAR"));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toString(), QString(cardWritten ? "YAZILDI" : "YAZILMADI"));
+        QCOMPARE(q.value(1).toString(), QString("KART"));
+        q.finish();
+
+        // Then the command goes through, and nothing is left for the next
+        // start to record.
+        QVERIFY(command().written);
+        booksEqualCard("after");
+        QVERIFY(f.dm->PendingIslemler().isEmpty());
+    }
+
+    // The clerk may decline to settle: nothing is written, the entry stays.
+    void pendingEntryBlocksUntilSettled() {
+        DeskFixture f;
+        const TAbone a = f.addAbone("Ali", "00000001", 0, 1);
+        f.putCard(0, 1);
+        RecordingView view;
+        TCardDesk desk(*f.dm, f.texts, view);
+        f.link.port.device.arm(LoaderDevice::Fault::RefuseWrite, 'y');
+        f.prompts->answers = {QMessageBox::Yes, QMessageBox::No};  // confirm; no restore
+        const qint64 id = desk.Load(a, DefaultValues(100)).pendingId;
+        QVERIFY(id > 0);
+        const QByteArray image = f.link.port.device.card().image;
+        // A load for another subscriber onto this card, and a refund of the
+        // meter: both meet the entry first.
+        const TAbone other = f.addAbone("Veli", "00000002", 0, 1);
+        for (int i = 0; i < 2; ++i) {
+            f.prompts->shown.clear();
+            f.prompts->answers = {QMessageBox::Yes, QMessageBox::No};
+            const TCardOutcome out =
+                i == 0 ? desk.Load(other, DefaultValues(50)) : desk.Refund(a, DefaultValues(0));
+            QVERIFY(!out.written);
+            QCOMPARE(f.prompts->texts().size(), 2);
+            QVERIFY(f.prompts->texts()[1].contains(QString("No %1,").arg(id)));
+            QCOMPARE(f.link.port.device.card().image, image);
+            QCOMPARE(f.pendingCount(), 1);
+            QVERIFY(f.islemler().isEmpty());
+        }
+        // Reading the card in the form offers the settlement too.
+        f.prompts->shown.clear();
+        f.prompts->answers = {QMessageBox::Yes};
+        QVERIFY(desk.ReadCardIntoSearch());
+        QCOMPARE(f.pendingCount(), 0);
+        QCOMPARE(view.readKontor, 0);
+        QVERIFY(f.prompts->texts().last().startsWith(
+            t(f, "PENDING_RESULT_NOT_WRITTEN", {QString::number(id)})));
+    }
+
+    // Mended: the restore wrote the former credit onto whatever card lay on
+    // the loader. It writes only onto the card whose write failed.
+    void restoreOnlyOntoTheSameCard() {
+        DeskFixture f;
+        const TAbone a = f.addAbone("Ali", "00000001", 0, 1);
+        f.putCard(100, 1);
+        f.link.port.device.arm(LoaderDevice::Fault::RefuseWrite, 'y');
+        // At the restore question the clerk lays another card on the loader.
+        f.prompts->onShow = [&](const ScriptedPrompts::Shown& shown) {
+            if (shown.text.startsWith("Yüklemeden Öncesi")) f.putCard(7, 1, 0.5, "0A0B0C0D0E");
+        };
+        RecordingView view;
+        TCardDesk desk(*f.dm, f.texts, view);
+        const TCardOutcome out = desk.Load(a, DefaultValues(50));
+        QVERIFY(!out.restored);
+        QCOMPARE(f.card().Kontor, quint16(7));  // the other card keeps its credit
+        const QStringList said = f.prompts->texts();
+        QVERIFY(said.contains(t(f, "RESTORE_OTHER_CARD", {"0A0B0C0D0E", "04A1B2C3D4"})));
+        QCOMPARE(said.last(), t(f, "PENDING_KEPT", {QString::number(out.pendingId)}));
+        QCOMPARE(f.pendingCount(), 1);
+        // The right card back on the loader: the entry is settled by it.
+        f.putCard(100, 1);
+        f.prompts->onShow = {};
+        f.prompts->shown.clear();
+        QVERIFY(!desk.Load(a, DefaultValues(50)).written);
+        QCOMPARE(f.pendingCount(), 0);
+        QVERIFY(f.islemler().isEmpty());
+    }
+
+    // What the card on the loader tells of a pending write.
+    void judgePending_data() {
+        QTest::addColumn<bool>("identified");  // the entry keeps what identifies its write
+        QTest::addColumn<int>("kontor");
+        QTest::addColumn<int>("meter");
+        QTest::addColumn<QString>("invoice");
+        QTest::addColumn<QDateTime>("stamp");
+        QTest::addColumn<QString>("serial");
+        QTest::addColumn<bool>("writtenSince");
+        QTest::addColumn<int>("verdict");
+        const QDateTime before(QDate(2024, 1, 2), QTime(3, 4));
+        const QDateTime write(QDate(2024, 3, 5), QTime(9, 7));
+        const QDateTime restore(QDate(2024, 3, 5), QTime(9, 8));
+        const QDateTime later(QDate(2024, 3, 5), QTime(9, 30));
+        const QString card = "04A1B2C3D4";
+        using V = TPendingVerdict;
+        QTest::newRow("written") << true << 140 << 1 << "XXXXX" << write << card << false
+                                 << int(V::Written);
+        QTest::newRow("untouched")
+            << true << 40 << 7 << "A1234" << before << card << false << int(V::NotWritten);
+        QTest::newRow("restored") << true << 40 << 1 << "XXXXX" << restore << card << false
+                                  << int(V::NotWritten);
+        // The case: another write gave the card the same credit later.
+        QTest::newRow("credit of after, stamped later")
+            << true << 140 << 1 << "XXXXX" << later << card << false << int(V::Unknown);
+        QTest::newRow("credit of after, other invoice")
+            << true << 140 << 1 << "ZZZZZ" << write << card << false << int(V::Unknown);
+        QTest::newRow("credit of before, stamped later")
+            << true << 40 << 7 << "A1234" << later << card << false << int(V::Unknown);
+        QTest::newRow("neither credit")
+            << true << 90 << 1 << "XXXXX" << write << card << false << int(V::Unknown);
+        QTest::newRow("another card")
+            << true << 140 << 1 << "XXXXX" << write << "0A0B0C0D0E" << false << int(V::OtherCard);
+        QTest::newRow("written, but recorded on since")
+            << true << 140 << 1 << "XXXXX" << write << card << true << int(V::Unknown);
+        QTest::newRow("older entry: credit of after")
+            << false << 140 << 1 << "XXXXX" << later << card << false << int(V::Written);
+        QTest::newRow("older entry: credit of before")
+            << false << 40 << 7 << "A1234" << before << card << false << int(V::NotWritten);
+        QTest::newRow("older entry: recorded on since")
+            << false << 140 << 1 << "XXXXX" << later << card << true << int(V::Unknown);
+    }
+    void judgePending() {
+        QFETCH(bool, identified);
+        QFETCH(int, kontor);
+        QFETCH(int, meter);
+        QFETCH(QString, invoice);
+        QFETCH(QDateTime, stamp);
+        QFETCH(QString, serial);
+        QFETCH(bool, writtenSince);
+        QFETCH(int, verdict);
+        TPendingIslem p;
+        p.created = QDateTime(QDate(2024, 3, 5), QTime(9, 7, 12));
+        p.creditBefore = 40;
+        p.creditAfter = 140;
+        p.row.SAYAC_NO = "1";
+        p.row.FATURA_NO = "XXXXX";
+        p.row.KART_SERINO = "04A1B2C3D4";
+        if (identified) {
+            p.writeStamp = QDateTime(QDate(2024, 3, 5), QTime(9, 7));
+            p.cardStampBefore = QDateTime(QDate(2024, 1, 2), QTime(3, 4));
+            p.cardMeterBefore = 7;
+            p.cardInvoiceBefore = "A1234";
+            p.restoreStamp = QDateTime(QDate(2024, 3, 5), QTime(9, 8));
+        }
+        TRFIDPARAM c;
+        c.Kontor = quint16(kontor);
+        c.SeriNo = quint32(meter);
+        c.FaturaNo = invoice + QChar(0);
+        c.TarihSaat = stamp;
+        TCardSerial s;
+        QVERIFY(DecodeCardSerial(serial, s));
+        QCOMPARE(int(JudgePending(p, c, s, writtenSince)), verdict);
+    }
+
+    // A refund of a card without credit writes the same credit it found:
+    // only the stamp tells, and within the same minute it cannot.
+    void judgeRefundAtZero() {
+        TPendingIslem p;
+        p.kind = TPendingIslem::Kind::Refund;
+        p.creditBefore = p.creditAfter = 0;
+        p.row.SAYAC_NO = "1";
+        p.row.FATURA_NO = p.cardInvoiceBefore = "A1234";
+        p.row.KART_SERINO = "04A1B2C3D4";
+        p.cardMeterBefore = 1;
+        p.cardStampBefore = QDateTime(QDate(2024, 1, 2), QTime(3, 4));
+        TRFIDPARAM c;
+        c.SeriNo = 1;
+        c.FaturaNo = "A1234";
+        TCardSerial s;
+        QVERIFY(DecodeCardSerial("04A1B2C3D4", s));
+        p.writeStamp = QDateTime(QDate(2024, 3, 5), QTime(9, 7));
+        c.TarihSaat = p.writeStamp;
+        QCOMPARE(JudgePending(p, c, s), TPendingVerdict::Written);
+        c.TarihSaat = p.cardStampBefore;
+        QCOMPARE(JudgePending(p, c, s), TPendingVerdict::NotWritten);
+        p.writeStamp = p.cardStampBefore;  // written in the minute of the last write
+        QCOMPARE(JudgePending(p, c, s), TPendingVerdict::Unknown);
     }
 
     // The database refuses before the write: nothing is written. It refuses
@@ -553,7 +895,7 @@ class TestCardDesk : public QObject {
         QCOMPARE(r.verdict, TPendingVerdict::Written);
         QVERIFY(r.islemId > 0);
         // Settled once: a second recording of the same entry is refused.
-        QVERIFY_THROWS_EXCEPTION(DatabaseError, settler.Record(pending[0]));
+        QVERIFY_THROWS_EXCEPTION(DatabaseError, settler.Record(pending[0], "checked twice"));
         const auto rows = f.islemler();
         QCOMPARE(rows.size(), 1);
         QCOMPARE(rows[0]["KONTOR"].toInt(), 30);

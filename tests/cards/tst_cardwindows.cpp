@@ -321,7 +321,7 @@ class TestCardWindows : public QObject {
         QTest::newRow("write refused") << "refusewrite"
                                        << "IDS_12";
         QTest::newRow("killed while writing") << "kill"
-                                              << "DEVICE_LOST";
+                                              << "DEVICE_LOST_PENDING";
     }
     void deviceFaults() {
         QFETCH(QString, fault);
@@ -343,8 +343,10 @@ class TestCardWindows : public QObject {
             QVERIFY(sim->command("fault " + fault).value(0).startsWith("ok"));
             form.cxButton3->click();
         }
-        const QString expected = t("TYukleForm", qPrintable(message), {"COM1"});
-        const QString prefix = expected.section('(', 0, 0);
+        // The text up to its first number in brackets, or up to the pending
+        // entry's number.
+        const QString expected = t("TYukleForm", qPrintable(message), {"COM1", "\x01"});
+        const QString prefix = expected.section('(', 0, 0).section('\x01', 0, 0);
         const QStringList said = texts();
         QVERIFY2(std::any_of(said.cbegin(), said.cend(),
                              [&](const QString& s) { return s.startsWith(prefix); }),

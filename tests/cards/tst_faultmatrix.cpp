@@ -144,11 +144,8 @@ Expectation expect(Command c, const QString& fault, Step at) {
         }
         m << QString("KONTOR_EXISTS|%1|%1").arg(kCredit);
         if (failedWrite && s.hit == Hit::Lost) {
-            m << "DEVICE_LOST|COM1"
-              << "IDS_15"
-              << "RESTORE"
-              << "IDS_2"
-              << "PENDING_KEPT|*";
+            // One message: the device lost, the entry kept.
+            m << "DEVICE_LOST_PENDING|COM1|*";
             e.pending = true;
         } else if (failedWrite) {
             m << "IDS_15"
@@ -169,10 +166,7 @@ Expectation expect(Command c, const QString& fault, Step at) {
     }
     m << QString("KONTOR_EXISTS|%1|%2").arg(kCredit).arg(after);
     if (failedWrite && s.hit == Hit::Lost) {
-        m << "DEVICE_LOST|COM1"
-          << "RESTORE"
-          << "IDS_2"
-          << "PENDING_KEPT|*";
+        m << "DEVICE_LOST_PENDING|COM1|*";
         e.pending = true;
     } else if (failedWrite) {
         m << "IDS_12"
@@ -182,9 +176,9 @@ Expectation expect(Command c, const QString& fault, Step at) {
         m << "IDS_11";
     } else {
         // A check read that fails is followed by a second write and read; a
-        // device lost there is said after the success.
-        m << "IDS_11";
-        if (s.step == CheckRead && s.hit == Hit::Lost) m << "DEVICE_LOST|COM1";
+        // device lost there is said with the success.
+        m << (s.step == CheckRead && s.hit == Hit::Lost ? "IDS_11 + DEVICE_LOST_AFTER_WRITE|COM1"
+                                                        : "IDS_11");
         e.rows = 1;
     }
     return e;
@@ -318,15 +312,20 @@ class TestFaultMatrix : public QObject {
                 "(?s)^" +
                 QRegularExpression::escape("Yüklemeden Öncesi eski miktar tekrar yuklenecek : ") +
                 ".*");
-        QStringList parts = token.split('|');
-        const QString key = parts.takeFirst();
-        const QString anyNumber = "ANYNUMBER";  // escaping leaves letters alone
-        for (QString& a : parts)
-            if (a == "*") a = anyNumber;
-        QString text =
-            QRegularExpression::escape(FormatMessage(texts.GetTextOrDefault(key), parts));
-        text.replace(anyNumber, "\\d+");
-        return QRegularExpression("(?s)^" + text + "$");
+        // "A|x + B|y": one message of both texts, a blank line between.
+        QStringList pieces;
+        for (const QString& piece : token.split(" + ")) {
+            QStringList parts = piece.split('|');
+            const QString key = parts.takeFirst();
+            const QString anyNumber = "ANYNUMBER";  // escaping leaves letters alone
+            for (QString& a : parts)
+                if (a == "*") a = anyNumber;
+            QString text =
+                QRegularExpression::escape(FormatMessage(texts.GetTextOrDefault(key), parts));
+            text.replace(anyNumber, "\\d+");
+            pieces << text;
+        }
+        return QRegularExpression("(?s)^" + pieces.join("\n\n") + "$");
     }
 
     // Empty when the messages shown match the tokens, else the first difference.

@@ -47,7 +47,9 @@ class TestTwoDesks : public QObject {
         SimProcess sims[2];
         QProcess drivers[2];
         for (int d = 0; d < 2; ++d) {
-            QVERIFY(WriteSimState(desks[d].filePath("card.state"), cardImage(0), "0A1B2C3D4E"));
+            // Each desk's card has a serial of its own, as real cards do.
+            QVERIFY(WriteSimState(desks[d].filePath("card.state"), cardImage(0),
+                                  d == 0 ? "0A1B2C3D4E" : "0A1B2C3D4F"));
             QVERIFY(sims[d].start(desks[d].path(), {"--state", desks[d].filePath("card.state"),
                                                     "--port", "1", "--timeouts", kTimeouts}));
             QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -61,10 +63,11 @@ class TestTwoDesks : public QObject {
                  server->user});
         }
         QStringList done[2];
+        QString said[2];  // what each desk said, for a failure's message
         for (int d = 0; d < 2; ++d) {
             QVERIFY(drivers[d].waitForFinished(loads * 10000 + 60000));
-            const QStringList lines =
-                QString::fromUtf8(drivers[d].readAllStandardOutput()).split('\n');
+            said[d] = QString::fromUtf8(drivers[d].readAllStandardOutput());
+            const QStringList lines = said[d].split('\n');
             done[d] = lines.filter(QRegularExpression("^done "));
             QCOMPARE(drivers[d].exitCode(), 0);
             QCOMPARE(done[d].size(), loads);
@@ -76,7 +79,7 @@ class TestTwoDesks : public QObject {
                 const QRegularExpressionMatch m =
                     QRegularExpression("written=1 islem=(\\d+) pending=0 receipt=(\\d+)")
                         .match(line);
-                QVERIFY2(m.hasMatch(), qPrintable(line));
+                QVERIFY2(m.hasMatch(), qPrintable(line + "\n" + said[d]));
                 // The receipt is numbered with its own row.
                 QCOMPARE(m.captured(2), m.captured(1));
                 QVERIFY2(!deskOfRow.contains(m.captured(1).toInt()), "a number given twice");

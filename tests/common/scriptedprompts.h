@@ -20,6 +20,14 @@ class ScriptedPrompts : public Prompts {
         if (m.buttons == QMessageBox::Ok) return QMessageBox::Ok;
         return answers.isEmpty() ? QMessageBox::Yes : answers.takeFirst();
     }
+    // Text questions: recorded in `shown` (kind Question, the label as its
+    // text) and answered from `textAnswers`; cancelled when it is empty.
+    std::optional<QString> askText(QWidget*, const QString&, const QString& label) override {
+        shown.append({Kind::Question, label, QMessageBox::Ok | QMessageBox::Cancel, std::nullopt});
+        if (onShow) onShow(shown.last());
+        if (textAnswers.isEmpty()) return std::nullopt;
+        return textAnswers.takeFirst();
+    }
     QStringList texts() const {
         QStringList t;
         for (const Shown& s : shown) t << s.text;
@@ -27,5 +35,6 @@ class ScriptedPrompts : public Prompts {
     }
     QList<Shown> shown;
     QList<QMessageBox::StandardButton> answers;
+    QStringList textAnswers;
     std::function<void(const Shown&)> onShow;  // runs while the box would be open
 };

@@ -139,7 +139,7 @@ class TestEngines : public QObject {
         p.creditBefore = 40;
         p.creditAfter = 0;
         p.carpan = 10;
-        p.bakiye = 2.5;
+        p.bakiye = TMoney::FromKurus(250);
         p.row = r;
         p.row.KONTOR = 0;
         p.row.RKONTOR = 40;
@@ -150,7 +150,7 @@ class TestEngines : public QObject {
         QCOMPARE(pending[0].id, id);
         QCOMPARE(pending[0].kind, TPendingIslem::Kind::Refund);
         QCOMPARE(pending[0].created, p.created);
-        QCOMPARE(pending[0].bakiye, 2.5);
+        QVERIFY(pending[0].bakiye == TMoney::FromKurus(250));
         QCOMPARE(pending[0].row.ISIM, QString("Ayşe Çınar"));
         QCOMPARE(pending[0].row.TKONTOR, -400);
         QCOMPARE(pending[0].row.YUKLENME_TS, r.YUKLENME_TS);

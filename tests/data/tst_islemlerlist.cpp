@@ -708,11 +708,12 @@ void TestIslemlerList::migration3FromVersion2() {
     const QStringList before = everyRow();
     QCOMPARE(before.size(), 1 + 2 + 3 + 1 + 7);
 
-    TDbConnection con("migrate", f.path());
-    con.open();
-    con.close();
+    // The steps up to version 3, as the program takes them.
+    {
+        QSqlDatabase db = f.raw();
+        MigrateDatabase(db, f.path(), Migrations().first(2));
+    }
     QCOMPARE(f.rawValue("PRAGMA user_version").toInt(), 3);
-    QCOMPARE(SchemaVersion(), 3);
     QCOMPARE(everyRow(), before);
     // Every row has its folded name: '' without a name.
     for (const QStringList& r : f.plainRows("SELECT ISIM, ISIM_ARAMA FROM ISLEMLER"))
@@ -742,6 +743,7 @@ void TestIslemlerList::migration3FromVersion2() {
              QString());
     QCOMPARE(run(f.path(), "PRAGMA integrity_check"), QString("ok"));
     // The program gives the shell's row its folded name when it opens the list.
+    TDbConnection con("migrate", f.path());
     TIslemlerList list(con);
     list.open();
     list.setFilter({{}, {}, "IŞIL"});

@@ -16,9 +16,11 @@
 
 #include "databasemigrations.h"
 #include "databaseschema.h"
+#include "databaseusers.h"
 #include "dbfixture.h"
 #include "localclock.h"
 #include "password.h"
+#include "rights.h"
 #include "tdm.h"
 
 Q_DECLARE_METATYPE(TPendingIslem)
@@ -53,6 +55,8 @@ QString kindName(Kind k) {
             return "Newer";
         case Kind::Server:
             return "Server";
+        case Kind::Forbidden:
+            return "Forbidden";
     }
     return "?";
 }
@@ -146,7 +150,12 @@ TPendingIslem samplePending(int n = 1) {
     p.creditBefore = 40 + n;
     p.creditAfter = 190 + n;
     p.carpan = 2.5;
-    p.bakiye = 12.34;
+    p.bakiye = TMoney::FromKurus(1234);
+    p.aboneId = 7 + n;
+    p.writeStamp = QDateTime(QDate(2024, 3, 1), QTime(0, n));
+    p.cardStampBefore = QDateTime(QDate(2023, 12, 31), QTime(23, 59));
+    p.cardMeterBefore = 12345670 + n;
+    p.cardInvoiceBefore = "AB12" + QString::number(n);
     p.row = SampleIslem(n);
     return p;
 }
@@ -159,7 +168,14 @@ QString describe(const TPendingIslem& p) {
                   QString::number(p.creditBefore),
                   QString::number(p.creditAfter),
                   QString::number(p.carpan, 'g', 17),
-                  QString::number(p.bakiye, 'g', 17)};
+                  p.bakiye.toPlainText(),
+                  QString::number(p.aboneId),
+                  QString::number(int(p.state)),
+                  p.writeStamp.toString(Qt::ISODateWithMs),
+                  p.cardStampBefore.toString(Qt::ISODateWithMs),
+                  QString::number(p.cardMeterBefore),
+                  p.cardInvoiceBefore,
+                  p.restoreStamp.toString(Qt::ISODateWithMs)};
     const IslemRow& r = p.row;
     s << r.ISIM << r.ADRES << r.TEL1 << r.TEL2 << r.SAYAC_NO << r.APARTMAN << r.KAT << r.DAIRE_NO
       << QString::number(r.KONTOR) << QString::number(r.RKONTOR) << QString::number(r.TKONTOR)
@@ -174,11 +190,12 @@ QString describe(const TPendingIslem& p) {
 
 // Are the ISLEMLER rows a and b the same in every column, the file's storage
 // class included?
-bool sameIslem(DbFixture& f, int a, int b) {
+bool sameIslem(DbFixture& f, int a, int b, const QStringList& except = {}) {
     QStringList same;
     for (const QString& c : IslemlerColumns())
-        same << (f.onServer() ? QString("a.%1 IS NOT DISTINCT FROM b.%1").arg(c)
-                              : QString("a.%1 IS b.%1 AND typeof(a.%1) = typeof(b.%1)").arg(c));
+        if (!except.contains(c))
+            same << (f.onServer() ? QString("a.%1 IS NOT DISTINCT FROM b.%1").arg(c)
+                                  : QString("a.%1 IS b.%1 AND typeof(a.%1) = typeof(b.%1)").arg(c));
     QSqlQuery q(f.raw());
     q.prepare(
         "SELECT count(*) FROM ISLEMLER a, ISLEMLER b WHERE a.ISLEM_ID = ? AND b.ISLEM_ID = ? "
@@ -266,6 +283,11 @@ class TestJournal : public QObject {
     void pendingSurvivesKill();
     void errorKinds_data();
     void errorKinds();
+    void version3SiteMigrates();
+    void loadDeductsItsBalanceOnce();
+    void decisionsByHand_data();
+    void decisionsByHand();
+    void pendingForCardOrMeter();
 };
 
 void TestJournal::migratesVersion1File() {
@@ -484,7 +506,7 @@ void TestJournal::pendingRoundTrip_data() {
     refund.row.KONTOR = 0;
     refund.row.RKONTOR = 80;
     refund.row.TKONTOR = -200;
-    refund.bakiye = -0.1;
+    refund.bakiye = TMoney::FromKurus(-10);
     refund.carpan = 1.0 / 3;
     QTest::newRow("refund") << refund;
 
@@ -545,7 +567,15 @@ void TestJournal::pendingRoundTrip() {
     const int islemId = dm.CompletePending(id, stored[0].row);
     QCOMPARE(islemId, 2);
     QCOMPARE(dm.FindIslemlerMaxId(), 2);
-    QVERIFY(sameIslem(f, 1, 2));
+    // The same row, but that the recorded entry also keeps its multiplier
+    // and a load the balance it deducted.
+    QVERIFY(sameIslem(f, 1, 2, {"BAKIYE", "CARPAN"}));
+    QCOMPARE(f.rawValue("SELECT CARPAN FROM ISLEMLER WHERE ISLEM_ID = 2").toDouble(), entry.carpan);
+    const QVariant bakiye = f.rawValue("SELECT BAKIYE FROM ISLEMLER WHERE ISLEM_ID = 2");
+    if (entry.kind == TPendingIslem::Kind::Load)
+        QCOMPARE(bakiye.toDouble(), entry.bakiye.toStoredReal());
+    else
+        QVERIFY(bakiye.isNull());
     QCOMPARE(f.rawValue("SELECT ISIM FROM ISLEMLER WHERE ISLEM_ID = 2").toString(), entry.row.ISIM);
     QCOMPARE(f.rawValue("SELECT TKONTOR FROM ISLEMLER WHERE ISLEM_ID = 2").toInt(),
              entry.row.TKONTOR);
@@ -753,6 +783,199 @@ void TestJournal::errorKinds() {
         QCOMPARE(count(f, "ISLEM_BEKLEYEN"), 0);
         QVERIFY(dm.BeginPending(samplePending()) > 0);  // nothing left half-done
     }
+}
+
+// The columns of a table as the site describes them, in order.
+QStringList columnsOf(DbFixture& f, const QString& table) {
+    QSqlQuery q(f.raw());
+    if (f.onServer()) {
+        q.prepare(
+            "SELECT column_name, data_type FROM information_schema.columns "
+            "WHERE table_schema = current_schema() AND table_name = ? "
+            "ORDER BY ordinal_position");
+        q.addBindValue(table.toLower());
+        q.exec();
+    } else {
+        q.exec("PRAGMA table_info(" + table + ")");
+    }
+    QStringList out;
+    while (q.next())
+        out << (f.onServer() ? q.value(0).toString().toUpper() + " " + q.value(1).toString()
+                             : q.value(1).toString() + " " + q.value(2).toString());
+    return out;
+}
+
+int siteVersion(DbFixture& f) {
+    return f.onServer() ? f.rawValue("SELECT MAX(SURUM) FROM ORVEXA_SURUM").toInt()
+                        : userVersion(f);
+}
+
+// A site of version 3, an entry of that program pending in it: brought up to
+// date when opened, once, the entry kept and read as one that does not
+// identify its write; the tables then as a new site's.
+void TestJournal::version3SiteMigrates() {
+    DbFixture old(false);
+    old.create(3);
+    exec(old.raw(),
+         "INSERT INTO ISLEM_BEKLEYEN (TUR, OLUSTURMA_TS, ONCEKI_KONTOR, SONRAKI_KONTOR, CARPAN, "
+         "BAKIYE, ISIM, SAYAC_NO, KART_SERINO, KONTOR, RKONTOR, TKONTOR) VALUES ('YUKLEME', "
+         "'2024-03-01T10:00:00.000', 0, 100, 1, 20, 'Eski Masa', '1', '04A1B2C3D4', 100, 0, 120)");
+    QCOMPARE(siteVersion(old), 3);
+    for (int opening = 0; opening < 2; ++opening) {
+        TDM dm(nullptr, old.site());
+        const QList<TPendingIslem> list = dm.PendingIslemler();
+        QCOMPARE(list.size(), 1);
+        QCOMPARE(list[0].row.ISIM, QString("Eski Masa"));
+        QCOMPARE(list[0].creditAfter, 100);
+        QVERIFY(list[0].bakiye == TMoney::FromKurus(2000));
+        QVERIFY(!list[0].identified());
+        QCOMPARE(list[0].aboneId, 0);
+        QCOMPARE(list[0].state, TPendingIslem::State::Pending);
+        QCOMPARE(siteVersion(old), SchemaVersion());
+    }
+    DbFixture fresh;
+    for (const char* table : {"ISLEM_BEKLEYEN", "ISLEM_KARAR", "ISLEMLER"})
+        QCOMPARE(columnsOf(old, table), columnsOf(fresh, table));
+}
+
+// A load deducts the past balance it was planned with, once: the row keeps
+// it and the multiplier; the subscriber's balance goes down by it in the
+// same transaction (another desk's change of the balance stays); a
+// discarded entry, a refund and a failed recording leave the balance alone.
+void TestJournal::loadDeductsItsBalanceOnce() {
+    DbFixture f;
+    TDM dm(nullptr, f.site());
+    exec(f.raw(), "INSERT INTO ABONE (ISIM, SAYAC_NO, BAKIYE, CARPAN) VALUES ('Ali', '1', 20, 10)");
+    const qint64 abone = f.rawValue("SELECT ID FROM ABONE WHERE SAYAC_NO = '1'").toLongLong();
+    auto balance = [&] {
+        return f.rawValue(QString("SELECT BAKIYE FROM ABONE WHERE ID = %1").arg(abone)).toDouble();
+    };
+    auto entry = [&](TPendingIslem::Kind kind, qint64 kurus) {
+        TPendingIslem p = samplePending();
+        p.kind = kind;
+        p.aboneId = abone;
+        p.carpan = 10;
+        p.bakiye = TMoney::FromKurus(kurus);
+        return dm.BeginPending(p);
+    };
+
+    dm.DiscardPending(entry(TPendingIslem::Kind::Load, 2000));
+    QCOMPARE(balance(), 20.0);
+    dm.CompletePending(entry(TPendingIslem::Kind::Refund, 0), SampleIslem(1));
+    QCOMPARE(balance(), 20.0);
+
+    const qint64 first = entry(TPendingIslem::Kind::Load, 2000);
+    // Another desk raises the balance by 15.10 while the card is written.
+    exec(f.raw(), QString("UPDATE ABONE SET BAKIYE = 35.1 WHERE ID = %1").arg(abone));
+    const int id = dm.CompletePending(first, SampleIslem(2));
+    QCOMPARE(balance(), 15.1);
+    QCOMPARE(
+        f.rawValue(QString("SELECT BAKIYE FROM ISLEMLER WHERE ISLEM_ID = %1").arg(id)).toDouble(),
+        20.0);
+    QCOMPARE(
+        f.rawValue(QString("SELECT CARPAN FROM ISLEMLER WHERE ISLEM_ID = %1").arg(id)).toDouble(),
+        10.0);
+    const qint64 second = entry(TPendingIslem::Kind::Load, 1510);
+    IslemRow refused = SampleIslem(3);
+    refused.FATURA_NO = "1234567";
+    QVERIFY(!failure([&] { dm.CompletePending(second, refused); }).isEmpty());
+    QCOMPARE(balance(), 15.1);
+    dm.CompletePending(second, SampleIslem(3));
+    QCOMPARE(balance(), 0.0);
+}
+
+// Deciding an entry without its card needs the right to decide (once the
+// site has an administrator) and a reason; the decision is kept with the
+// operator who made it.
+void TestJournal::decisionsByHand_data() {
+    QTest::addColumn<bool>("siteHasAdministrator");
+    QTest::addColumn<int>("yetki");
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<QString>("refusal");  // the error's kind; empty: decided
+    QTest::newRow("no administrator yet: anyone") << false << 0 << "Kart kayıp"
+                                                  << "";
+    QTest::newRow("clerk") << true << 10 << "Kart kayıp"
+                           << "Forbidden";
+    QTest::newRow("between clerk and supervisor") << true << 19 << "Kart kayıp"
+                                                  << "Forbidden";
+    QTest::newRow("supervisor") << true << 20 << "Kart kayıp"
+                                << "";
+    QTest::newRow("administrator") << true << 30 << "Kart kayıp"
+                                   << "";
+    QTest::newRow("no reason") << true << 30 << "  "
+                               << "Refused";
+}
+
+void TestJournal::decisionsByHand() {
+    QFETCH(bool, siteHasAdministrator);
+    QFETCH(int, yetki);
+    QFETCH(QString, reason);
+    QFETCH(QString, refusal);
+    DbFixture f;
+    TDM dm(nullptr, f.site());
+    TKullanicilar users(dm.adoCon);
+    users.Add("Masa Bir", "parola12", yetki);
+    if (siteHasAdministrator) users.SetYetki("Yönetici", kAdministratorYetki);
+    dm.SetOperator("Masa Bir");
+    for (bool written : {true, false}) {
+        const qint64 id = dm.BeginPending(samplePending());
+        TPendingDecision how;
+        how.byHand = true;
+        how.reason = reason;
+        const QString text = failure([&] {
+            if (written)
+                dm.CompletePending(id, SampleIslem(), how);
+            else
+                dm.DiscardPending(id, how);
+        });
+        if (!refusal.isEmpty()) {
+            QVERIFY2(text.startsWith(refusal + ":"), qPrintable(text));
+            QCOMPARE(dm.PendingIslemler().size(), 1);
+            QCOMPARE(count(f, "ISLEM_KARAR"), 0);
+            dm.DiscardPending(id);
+            continue;
+        }
+        QCOMPARE(text, QString());
+        QVERIFY(dm.PendingIslemler().isEmpty());
+        QSqlQuery q(f.raw());
+        QVERIFY(
+            q.exec("SELECT KARAR, YOL, NEDEN, OPERATOR, ISLEM_ID FROM ISLEM_KARAR "
+                   "ORDER BY KARAR_ID DESC"));
+        QVERIFY(q.next());
+        QCOMPARE(q.value(0).toString(), QString(written ? "YAZILDI" : "YAZILMADI"));
+        QCOMPARE(q.value(1).toString(), QString("ELLE"));
+        QCOMPARE(q.value(2).toString(), reason);
+        QCOMPARE(q.value(3).toString(), QString("Masa Bir"));
+        QCOMPARE(q.value(4).isNull(), !written);
+    }
+}
+
+// The entries that stop a write: by the card's serial or by the meter
+// written (not by the meter the card carried before).
+void TestJournal::pendingForCardOrMeter() {
+    DbFixture f;
+    TDM dm(nullptr, f.site());
+    TPendingIslem a = samplePending(1);
+    a.row.KART_SERINO = "04A1B2C3D4";
+    a.row.SAYAC_NO = "11";
+    a.cardMeterBefore = 99;
+    const qint64 idA = dm.BeginPending(a);
+    TPendingIslem b = samplePending(2);
+    b.row.KART_SERINO = "0A0B0C0D0E";
+    b.row.SAYAC_NO = "22";
+    b.cardMeterBefore = 22;
+    const qint64 idB = dm.BeginPending(b);
+    auto ids = [&](const QString& serial, const QStringList& meters) {
+        QList<qint64> out;
+        for (const TPendingIslem& p : dm.PendingFor(serial, meters)) out << p.id;
+        return out;
+    };
+    QCOMPARE(ids("04A1B2C3D4", {}), QList<qint64>({idA}));
+    QCOMPARE(ids("", {"22"}), QList<qint64>({idB}));
+    QCOMPARE(ids("", {"99"}), QList<qint64>());
+    QCOMPARE(ids("FFFFFFFFFF", {"11", "22"}), QList<qint64>({idA, idB}));
+    QCOMPARE(ids("FFFFFFFFFF", {"33"}), QList<qint64>());
+    QCOMPARE(ids("", {}), QList<qint64>());
 }
 
 int main(int argc, char** argv) {

@@ -57,6 +57,14 @@ TAbone DeskFixture::addAbone(const QString& isim, const QVariant& sayacNo, doubl
     return TAbone::FromCurrentRow(found);
 }
 
+TAbone DeskFixture::abone(const QVariant& id) {
+    TQueryDataSet found(dm->adoCon);
+    found.setCommandText(QStringLiteral("SELECT * FROM ABONE WHERE ID = ?"));
+    found.addParameter(id);
+    found.open();
+    return TAbone::FromCurrentRow(found);
+}
+
 void DeskFixture::putCard(quint16 kontor, quint32 seriNo, double t0, const QByteArray& serial) {
     TRFIDPARAM c;
     c.Kontor = kontor;

@@ -34,6 +34,9 @@ class DeskFixture {
     TAbone addAbone(const QString& isim, const QVariant& sayacNo, double bakiye = 0,
                     const QVariant& carpan = 1.0);
 
+    // The subscriber as stored now, as the loading form shows it.
+    TAbone abone(const QVariant& id);
+
     // The card on the loader: credit, meter, T0 (the rest: a plain card).
     void putCard(quint16 kontor, quint32 seriNo, double t0 = 0.5,
                  const QByteArray& serial = "04A1B2C3D4");
@@ -76,6 +79,8 @@ struct RecordingView : TCardDeskView {
         readSeriNo = seriNo;
         readKontor = kontor;
     }
+    void refreshSubscriber() override { ++refreshed; }
+    int refreshed = 0;
     QString heading, returnKontor, readSeriNo;
     int readKontor = -1;
     bool running = false;

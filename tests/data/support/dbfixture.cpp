@@ -41,10 +41,8 @@ TDatabaseSite DbFixture::site() const {
 void DbFixture::create(int schemaVersion) {
     if (!server_)
         CreateDatabase(path_, QStringLiteral("Yönetici"), QStringLiteral("1234"), schemaVersion);
-    else if (schemaVersion == SchemaVersion())
-        CreateDatabase(site(), QStringLiteral("Yönetici"), QStringLiteral("1234"));
     else
-        qFatal("a server's site is made at the program's schema version only");
+        CreateDatabase(site(), QStringLiteral("Yönetici"), QStringLiteral("1234"), schemaVersion);
 }
 
 QSqlDatabase DbFixture::raw() {

@@ -25,7 +25,7 @@ class DbFixture {
     // The site the code under test opens: the file, or the server's database.
     TDatabaseSite site() const;
     bool onServer() const { return server_.has_value(); }
-    // Makes the site (at `schemaVersion`; a server's only at the program's).
+    // Makes the site (at `schemaVersion`; a server's at 3 or later).
     void create(int schemaVersion);
     // A connection of its own, straight to the site, for checking what was
     // stored without the code under test; opened again after a close.

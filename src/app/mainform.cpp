@@ -149,6 +149,11 @@ void TMainForm::FormShow() {
         dxBarButton3->setChecked(true);
         dxBarButton3Click();
     }
+    // What the settings file held that could not be used, once, in the
+    // language the settings gave.
+    const QString refused =
+        SettingsRefusedText(AppSettings, SettingsPath(), siLang1.ActiveLanguage());
+    if (!refused.isEmpty()) ShowMessage(this, Prompts::Kind::Warning, refused);
     // Operations a crash left between the card write and their row are
     // settled first, once the main window is on the screen; then receipts the
     // crash kept from being saved.
@@ -225,7 +230,10 @@ void TMainForm::dxBarButton1Click() {
     try {
         TComPortForm form(this);
         quint8 number = AppSettings.PortNum;
-        if (form.ComPortSec(number)) AppSettings.PortNum = number;
+        if (form.ComPortSec(number)) {
+            AppSettings.PortNum = number;
+            AppSettings.Chose(QStringLiteral("COM"));
+        }
     } catch (const std::exception& e) {
         ShowMessage(this, Prompts::Kind::Error, QString::fromStdString(e.what()));
     }
@@ -242,10 +250,12 @@ void TMainForm::dxBarButton2Click() {
 
 void TMainForm::dxBarButton3Click() {
     AppSettings.Dil = 2;
+    AppSettings.Chose(QStringLiteral("Language"));
     setLanguage(2);
 }
 
 void TMainForm::dxBarButton4Click() {
     AppSettings.Dil = 1;
+    AppSettings.Chose(QStringLiteral("Language"));
     setLanguage(1);
 }

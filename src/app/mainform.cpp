@@ -151,6 +151,11 @@ void TMainForm::FormShow() {
         dxBarButton3->setChecked(true);
         dxBarButton3Click();
     }
+    // What the settings file held that could not be used, once, in the
+    // language the settings gave.
+    const QString refused =
+        SettingsRefusedText(AppSettings, SettingsPath(), siLang1.ActiveLanguage());
+    if (!refused.isEmpty()) ShowMessage(this, Prompts::Kind::Warning, refused);
     // Once the main window is on the screen: the receipts a crash kept from
     // being saved, which begins this session's mark; then the operations a
     // crash or a failed write left between the card write and their row, so
@@ -228,7 +233,10 @@ void TMainForm::dxBarButton1Click() {
     try {
         TComPortForm form(this);
         quint8 number = AppSettings.PortNum;
-        if (form.ComPortSec(number)) AppSettings.PortNum = number;
+        if (form.ComPortSec(number)) {
+            AppSettings.PortNum = number;
+            AppSettings.Chose(QStringLiteral("COM"));
+        }
     } catch (const std::exception& e) {
         ShowMessage(this, Prompts::Kind::Error, QString::fromStdString(e.what()));
     }
@@ -245,10 +253,12 @@ void TMainForm::dxBarButton2Click() {
 
 void TMainForm::dxBarButton3Click() {
     AppSettings.Dil = 2;
+    AppSettings.Chose(QStringLiteral("Language"));
     setLanguage(2);
 }
 
 void TMainForm::dxBarButton4Click() {
     AppSettings.Dil = 1;
+    AppSettings.Chose(QStringLiteral("Language"));
     setLanguage(1);
 }

@@ -5,6 +5,17 @@
 
 #include "cardtypes.h"
 #include "databasesite.h"
+#include "inifile.h"
+
+// A value of the settings file that the program cannot keep in its field
+// without changing it: refused when read, its field took the key's default.
+struct TSettingRefusal {
+    QString key;    // as the program writes it ("COM", "SITE")
+    QString found;  // the value in the file
+    QString given;  // the default the field took, in its written form
+
+    bool operator==(const TSettingRefusal&) const = default;
+};
 
 // The settings of one run, mirrored to the settings file.
 struct TAppSettings {
@@ -13,6 +24,16 @@ struct TAppSettings {
     QString SiteIsmi;     // site name on receipts and reports
     qint32 Dil = 0;       // language index: 1 English, 2 Turkish, 3 third column
     qint32 YedekGun = 0;  // daily backups of the database kept; 0: none made
+
+    // What reading the file refused. A file that cannot be read gave every
+    // default, and is not written. A refused key's line is not written while
+    // its field holds the default it was given.
+    IniFile::Unreadable FileUnreadable = IniFile::Unreadable::No;
+    QList<TSettingRefusal> Refused;  // in the order the keys are read
+
+    // The clerk set `key` in this run (a port chosen, a language): it is
+    // written even when its value is the default that stood for a refused one.
+    void Chose(const QString& key);
 
     bool operator==(const TAppSettings&) const = default;
 };
@@ -40,13 +61,27 @@ class SettingsError : public std::runtime_error {
 // The settings file: the program's path with the extension ".ini".
 QString SettingsPath();
 
-// Reads section ORVEXA of the file into s; a missing file or key gives the
-// defaults. Never fails.
+// The longest site name (key SITE), in characters.
+inline constexpr qsizetype kMaxSiteLength = 2047;
+
+// Reads section ORVEXA of the file into s; a missing file, a missing key or an
+// empty number gives the defaults. A value that its field cannot hold as it
+// is (out of range, not a number, too long, a letter the card lacks) is
+// refused: its key takes the default and is listed in s.Refused. A file that
+// cannot be read faithfully gives every default (s.FileUnreadable). Never
+// fails.
 void LoadFromIni(TAppSettings& s, const QString& path);
-// Writes the keys into section ORVEXA, keeping every other line. The
-// file is replaced at once: on failure it stays as it was and SettingsError
-// is thrown.
+// Writes the keys into section ORVEXA, keeping every other line; a refused
+// key whose field still holds the default it was given keeps its line. A file
+// that could not be read is left as it is. The file is replaced at once: on
+// failure it stays as it was and SettingsError is thrown.
 void SaveToIni(const TAppSettings& s, const QString& path);
+
+// What LoadFromIni refused, as one message for the clerk in the language
+// (1 to 3): the file named by `path` and why it was not read, or each refused
+// key with the value found, what the key allows and the default used. Empty
+// when nothing was refused.
+QString SettingsRefusedText(const TAppSettings& s, const QString& path, int language);
 
 // The site's database as the settings file at `path` names it: a section
 // [Database] with Host names a PostgreSQL server, with Port (5432), Name

@@ -7,24 +7,58 @@
 
 #include "codepage.h"
 
+namespace {
+constexpr QByteArrayView kUtf8Bom("\xEF\xBB\xBF", 3);
+constexpr QByteArrayView kUtf16LeBom("\xFF\xFE", 2);
+constexpr QByteArrayView kUtf16BeBom("\xFE\xFF", 2);
+constexpr QByteArrayView kUtf32LeBom("\xFF\xFE\0\0", 4);
+constexpr QByteArrayView kUtf32BeBom("\0\0\xFE\xFF", 4);
+
+// Wide text (UTF-16 or UTF-32) without its byte-order mark: every ASCII
+// character brings one zero byte or more, which 8-bit text has next to none of.
+bool looksWide(const QByteArray& bytes) {
+    return bytes.size() >= 4 && bytes.count('\0') * 4 >= bytes.size();
+}
+}  // namespace
+
 IniFile IniFile::load(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return IniFile();
     return fromBytes(f.readAll());
 }
 
-IniFile IniFile::fromBytes(const QByteArray& raw) {
+IniFile IniFile::fromBytes(const QByteArray& bytes) {
     IniFile ini;
-    QByteArray bytes = raw;
-    if (bytes.startsWith("\xEF\xBB\xBF")) {
-        bytes.remove(0, 3);
-        ini.bom_ = true;
+    const auto refuse = [&ini, &bytes](Unreadable why) {
+        ini.lines_.clear();
+        ini.unreadable_ = why;
+        ini.unread_ = bytes;
+        return ini;
+    };
+    // UTF-32's marks begin with UTF-16's: they are looked for first.
+    if (bytes.startsWith(kUtf32LeBom) || bytes.startsWith(kUtf32BeBom))
+        return refuse(Unreadable::Utf32);
+    if (bytes.startsWith(kUtf16LeBom) || bytes.startsWith(kUtf16BeBom)) {
+        ini.encoding_ = bytes.startsWith(kUtf16LeBom) ? Encoding::Utf16LE : Encoding::Utf16BE;
+        ini.bom_ = bytes.left(2);
+        if (!ini.readUtf16(bytes.mid(2))) return refuse(Unreadable::BrokenUtf16);
+        return ini;
     }
-    QStringDecoder utf8(QStringDecoder::Utf8,
-                        QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
+    if (looksWide(bytes)) return refuse(Unreadable::Utf16WithoutBom);
+    if (bytes.startsWith(kUtf8Bom)) {
+        ini.bom_ = bytes.left(3);
+        ini.readBytes(bytes.mid(3));
+    } else {
+        ini.readBytes(bytes);
+    }
+    return ini;
+}
+
+void IniFile::readBytes(const QByteArray& bytes) {
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString decoded = utf8(bytes);
     Q_UNUSED(decoded);
-    ini.utf8_ = !utf8.hasError();
+    encoding_ = utf8.hasError() ? Encoding::Cp1254 : Encoding::Utf8;
 
     // Split on the bytes: CR and LF are the same bytes in both encodings, and
     // each line keeps what it was read from.
@@ -36,15 +70,52 @@ IniFile IniFile::fromBytes(const QByteArray& raw) {
         const qsizetype end = last ? bytes.size() : (cr ? nl - 1 : nl);
         Line line;
         line.raw = bytes.mid(start, end - start);
-        line.text = ini.utf8_ ? QString::fromUtf8(line.raw) : FromCp1254(line.raw);
+        line.text =
+            encoding_ == Encoding::Utf8 ? QString::fromUtf8(line.raw) : FromCp1254(line.raw);
         line.written = false;
         line.eol = last ? QString() : (cr ? QStringLiteral("\r\n") : QStringLiteral("\n"));
-        ini.lines_.append(line);
-        if (cr) ini.crlf_ = true;
+        lines_.append(line);
+        if (cr) crlf_ = true;
         if (last) break;
         start = nl + 1;
     }
-    return ini;
+}
+
+bool IniFile::readUtf16(const QByteArray& bytes) {
+    if (bytes.size() % 2 != 0) return false;
+    const bool le = encoding_ == Encoding::Utf16LE;
+    QString text(bytes.size() / 2, Qt::Uninitialized);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const auto first = uchar(bytes.at(2 * i));
+        const auto second = uchar(bytes.at(2 * i + 1));
+        text[i] = QChar(le ? char16_t(second << 8 | first) : char16_t(first << 8 | second));
+    }
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i).isLowSurrogate()) return false;
+        if (text.at(i).isHighSurrogate()) {
+            if (i + 1 == text.size() || !text.at(i + 1).isLowSurrogate()) return false;
+            ++i;
+        }
+    }
+
+    // Split on the characters; each line keeps the bytes it was read from.
+    qsizetype start = 0;
+    while (start < text.size()) {
+        const qsizetype nl = text.indexOf(QLatin1Char('\n'), start);
+        const bool last = nl < 0;
+        const bool cr = !last && nl > start && text.at(nl - 1) == QLatin1Char('\r');
+        const qsizetype end = last ? text.size() : (cr ? nl - 1 : nl);
+        Line line;
+        line.text = text.mid(start, end - start);
+        line.raw = bytes.mid(2 * start, 2 * (end - start));
+        line.written = false;
+        line.eol = last ? QString() : (cr ? QStringLiteral("\r\n") : QStringLiteral("\n"));
+        lines_.append(line);
+        if (cr) crlf_ = true;
+        if (last) break;
+        start = nl + 1;
+    }
+    return true;
 }
 
 IniFile::Parsed IniFile::parse(const QString& text) {
@@ -78,6 +149,13 @@ IniFile::Parsed IniFile::parse(const QString& text) {
     return p;
 }
 
+IniFile::Line IniFile::written(const QString& text, const QString& eol) {
+    Line line;
+    line.text = text;
+    line.eol = eol;
+    return line;
+}
+
 int IniFile::findSection(const QString& section) const {
     const QString wanted = section.trimmed();
     for (int i = 0; i < lines_.size(); ++i) {
@@ -106,6 +184,7 @@ std::optional<QString> IniFile::value(const QString& section, const QString& key
 }
 
 void IniFile::setValue(const QString& section, const QString& key, const QString& value) {
+    if (unreadable_ != Unreadable::No) return;
     QString v = value;
     v.replace(QLatin1String("\r\n"), QLatin1String(" "));
     v.replace(QLatin1Char('\r'), QLatin1Char(' '));
@@ -123,10 +202,10 @@ void IniFile::setValue(const QString& section, const QString& key, const QString
     if (h < 0) {
         if (!lines_.isEmpty()) {
             if (lines_.back().eol.isEmpty()) lines_.back().eol = eol;
-            if (!lines_.back().text.trimmed().isEmpty()) lines_.append({QString(), eol});
+            if (!lines_.back().text.trimmed().isEmpty()) lines_.append(written(QString(), eol));
         }
-        lines_.append({QLatin1Char('[') + section + QLatin1Char(']'), eol});
-        lines_.append({key + QLatin1Char('=') + v, eol});
+        lines_.append(written(QLatin1Char('[') + section + QLatin1Char(']'), eol));
+        lines_.append(written(key + QLatin1Char('=') + v, eol));
         return;
     }
 
@@ -144,7 +223,7 @@ void IniFile::setValue(const QString& section, const QString& key, const QString
         lastKey = i;
     }
     if (lines_[lastKey].eol.isEmpty()) lines_[lastKey].eol = eol;
-    lines_.insert(lastKey + 1, {key + QLatin1Char('=') + v, eol});
+    lines_.insert(lastKey + 1, written(key + QLatin1Char('=') + v, eol));
 }
 
 bool IniFile::writtenFitCp1254() const {
@@ -153,24 +232,44 @@ bool IniFile::writtenFitCp1254() const {
     return true;
 }
 
-QByteArray IniFile::toBytes() const {
-    // A Windows-1254 file stays so unless a written value needs more; then the
-    // whole file turns UTF-8, every line's text kept.
-    const bool cp1254 = !utf8_ && writtenFitCp1254();
-    const bool keepRaw = utf8_ || cp1254;
-    QByteArray out;
-    if (bom_) out += "\xEF\xBB\xBF";
-    for (const Line& l : lines_) {
-        if (keepRaw && !l.written)
-            out += l.raw;
-        else
-            out += cp1254 ? ToCp1254(l.text) : l.text.toUtf8();
-        out += l.eol.toLatin1();
+QByteArray IniFile::encode(const QString& text, Encoding encoding) {
+    switch (encoding) {
+        case Encoding::Utf8:
+            return text.toUtf8();
+        case Encoding::Cp1254:
+            return ToCp1254(text);
+        case Encoding::Utf16LE:
+        case Encoding::Utf16BE:
+            break;
+    }
+    // Code unit by code unit: UTF-16 is the string's own form.
+    const bool le = encoding == Encoding::Utf16LE;
+    QByteArray out(2 * text.size(), Qt::Uninitialized);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = text.at(i).unicode();
+        out[2 * i] = char(le ? u & 0xFF : u >> 8);
+        out[2 * i + 1] = char(le ? u >> 8 : u & 0xFF);
     }
     return out;
 }
 
+QByteArray IniFile::toBytes() const {
+    if (unreadable_ != Unreadable::No) return unread_;
+    // A Windows-1254 file stays so unless a written value needs more; then the
+    // whole file turns UTF-8, every line's text kept.
+    const Encoding out =
+        encoding_ == Encoding::Cp1254 && !writtenFitCp1254() ? Encoding::Utf8 : encoding_;
+    const bool keepRaw = out == encoding_;
+    QByteArray bytes = bom_;
+    for (const Line& l : lines_) {
+        bytes += keepRaw && !l.written ? l.raw : encode(l.text, out);
+        bytes += encode(l.eol, out);
+    }
+    return bytes;
+}
+
 bool IniFile::save(const QString& path) const {
+    if (unreadable_ != Unreadable::No) return false;
     const QFileInfo info(path);
     if (info.exists() && (!info.isFile() || !info.isWritable())) return false;
     QSaveFile f(path);

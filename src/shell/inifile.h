@@ -12,7 +12,8 @@
 // goes after the last key of its section, a new section at the end of the
 // file; every other line keeps its bytes.
 //
-// Encoding: read as UTF-8 when the bytes are valid UTF-8, else as
+// Encoding: UTF-16 (little or big endian) when the file begins with its
+// byte-order mark; otherwise UTF-8 when the bytes are valid UTF-8, else
 // Windows-1254 (the old program and the site's tools write that). Written back
 // in the encoding it was read in, a byte-order mark kept: a line the program
 // did not write keeps its bytes. When a Windows-1254 file gets a value the
@@ -20,25 +21,42 @@
 // than losing that character. A new file is UTF-8 without BOM. Line endings:
 // each line keeps its own; new lines get CRLF when the file has any CRLF
 // line, else LF (a new file gets LF).
+//
+// A file that could not be written back faithfully is not read at all (see
+// Unreadable): it holds no values, takes none, and keeps its bytes.
 class IniFile {
   public:
+    // Why a file is not read.
+    enum class Unreadable {
+        No,
+        Utf32,            // UTF-32, with its byte-order mark
+        Utf16WithoutBom,  // wide text (UTF-16 or UTF-32) without a byte-order mark
+        BrokenUtf16,      // a UTF-16 byte-order mark, then bytes that are no UTF-16
+    };
+
     IniFile() = default;
 
-    // A missing or unreadable file gives an empty document.
+    // A missing file, or one that cannot be opened, gives an empty document.
     static IniFile load(const QString& path);
     static IniFile fromBytes(const QByteArray& bytes);
+
+    Unreadable unreadable() const { return unreadable_; }
 
     std::optional<QString> value(const QString& section, const QString& key) const;
     // Line breaks in the value become blanks: a value is one line. A value
     // with outer blanks, or in quotes of its own, is written in a pair of
-    // quotes, as reading trims and drops one pair.
+    // quotes, as reading trims and drops one pair. Nothing on an unreadable
+    // file.
     void setValue(const QString& section, const QString& key, const QString& value);
 
+    // An unreadable file gives the bytes it was read from.
     QByteArray toBytes() const;
-    // Replaces the file at once (all or nothing). False when it cannot be written.
+    // Replaces the file at once (all or nothing). False when it cannot be
+    // written, and for an unreadable file (which is never written).
     bool save(const QString& path) const;
 
   private:
+    enum class Encoding { Utf8, Cp1254, Utf16LE, Utf16BE };
     struct Line {
         QString text;         // without its line ending
         QString eol;          // "\r\n", "\n" or "" (last line of a file without a final break)
@@ -52,17 +70,27 @@ class IniFile {
         QString value;  // key's value, trimmed, quotes dropped
     };
     static Parsed parse(const QString& text);
+    // A line the program adds.
+    static Line written(const QString& text, const QString& eol);
     // Index of the section header line, or -1.
     int findSection(const QString& section) const;
     // [header+1, end) of the section starting at header.
     int sectionEnd(int header) const;
     QString newLineEnding() const { return crlf_ ? QStringLiteral("\r\n") : QStringLiteral("\n"); }
 
+    // The lines of 8-bit text, UTF-8 or Windows-1254.
+    void readBytes(const QByteArray& bytes);
+    // The lines of UTF-16 text after its byte-order mark; false when the bytes
+    // are no UTF-16 (an odd count, a surrogate without its pair).
+    bool readUtf16(const QByteArray& bytes);
+    static QByteArray encode(const QString& text, Encoding encoding);
     // True when the lines the program wrote fit Windows-1254.
     bool writtenFitCp1254() const;
 
     QList<Line> lines_;
     bool crlf_ = false;
-    bool utf8_ = true;
-    bool bom_ = false;
+    Encoding encoding_ = Encoding::Utf8;
+    QByteArray bom_;  // the byte-order mark read, written back before the lines
+    Unreadable unreadable_ = Unreadable::No;
+    QByteArray unread_;  // an unreadable file's bytes
 };

@@ -42,6 +42,55 @@ const TextRow kRows[] = {
      "tell the site's administrator.",
      "Veritabanının günlük yedeği alınamadı. Program yine de kapanıyor; site yöneticisine "
      "bildirin."},
+    // Values of the settings file refused at start-up. %s: the settings file.
+    {"TMainForm", stStrings, "SETTINGS_REFUSED",
+     "Some values in the settings file %s cannot be used. Each was refused and its default is "
+     "used in this run; the file keeps those lines as they are unless the setting is changed in "
+     "the program.",
+     "%s ayar dosyasındaki bazı değerler kullanılamıyor. Her biri reddedildi ve bu çalışmada "
+     "yerine varsayılanı kullanılıyor; ayar programda değiştirilmedikçe dosyadaki o satırlar "
+     "olduğu gibi kalır."},
+    // %0:s: the key; %1:s: the value found; %2:s: what the key allows
+    // (SETTING_RANGE_*); %3:s: the default used.
+    {"TMainForm", stStrings, "SETTING_REFUSED_LINE",
+     "%0:s = %1:s: allowed is %2:s; the default %3:s is used.",
+     "%0:s = %1:s: izin verilen %2:s; varsayılan %3:s kullanılıyor."},
+    {"TMainForm", stStrings, "SETTING_SHORTENED", " (%s characters, shortened here)",
+     " (%s karakter, burada kısaltıldı)"},
+    {"TMainForm", stStrings, "SETTING_RANGE_PORT",
+     "a port number from %0:s to %1:s (COM%0:s to COM%1:s)",
+     "%0:s ile %1:s arasında bir port numarası (COM%0:s - COM%1:s)"},
+    {"TMainForm", stStrings, "SETTING_RANGE_WHOLE", "a whole number from %0:s to %1:s",
+     "%0:s ile %1:s arasında bir tam sayı"},
+    {"TMainForm", stStrings, "SETTING_RANGE_ONOFF", "0 (off) or 1 (on)",
+     "0 (kapalı) ya da 1 (açık)"},
+    {"TMainForm", stStrings, "SETTING_RANGE_PRICE",
+     "a price from %0:s to %1:s with at most two decimals after a \".\"",
+     "%0:s ile %1:s arasında, \".\" ardından en çok iki ondalık basamaklı bir fiyat"},
+    {"TMainForm", stStrings, "SETTING_RANGE_CARD_TEXT",
+     "a text of at most %s characters, each one of the card's Turkish code page (Windows-1254)",
+     "her karakteri kartın Türkçe kod sayfasında (Windows-1254) bulunan, en çok %s karakterlik "
+     "bir metin"},
+    {"TMainForm", stStrings, "SETTING_RANGE_TEXT", "a text of at most %s characters",
+     "en çok %s karakterlik bir metin"},
+    // %0:s: the settings file; %1:s: why it cannot be read.
+    {"TMainForm", stStrings, "SETTINGS_UNREADABLE",
+     "The settings file %0:s cannot be read: %1:s. The program runs on its default settings and "
+     "leaves the file as it is: it does not write the file when it closes, so settings changed "
+     "in this run are not kept. Save the file as UTF-8, or as UTF-16 with a byte-order mark, to "
+     "use it again.",
+     "%0:s ayar dosyası okunamıyor: %1:s. Program varsayılan ayarlarla çalışıyor ve dosyaya "
+     "dokunmuyor: kapanırken dosyayı yazmıyor, bu yüzden bu çalışmada değiştirilen ayarlar "
+     "saklanmıyor. Dosyayı yeniden kullanmak için UTF-8 ya da bayt sırası işaretli UTF-16 "
+     "olarak kaydedin."},
+    {"TMainForm", stStrings, "SETTINGS_UTF32", "it is written in UTF-32",
+     "dosya UTF-32 ile yazılmış"},
+    {"TMainForm", stStrings, "SETTINGS_WIDE_NO_BOM",
+     "it is written in UTF-16 or UTF-32 without a byte-order mark",
+     "dosya bayt sırası işareti olmadan UTF-16 ya da UTF-32 ile yazılmış"},
+    {"TMainForm", stStrings, "SETTINGS_BROKEN_UTF16",
+     "it begins with the byte-order mark of UTF-16, but its bytes are not valid UTF-16",
+     "dosya UTF-16 bayt sırası işaretiyle başlıyor ama baytları geçerli UTF-16 değil"},
     // The record navigator of the grids (button tooltips).
     {"TNavigator", stHints, "First", "First record", "İlk kayıt"},
     {"TNavigator", stHints, "PriorPage", "Previous page", "Önceki sayfa"},

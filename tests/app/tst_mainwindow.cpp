@@ -1,5 +1,6 @@
 // Start-up and the main window, drawn offscreen, on real files.
 #include <QSqlQuery>
+#include <QStringEncoder>
 #include <QtTest>
 
 #include "aboneform.h"
@@ -193,8 +194,9 @@ class MainWindowTest : public QObject {
         QTest::newRow("English") << 1 << kTitleEn << false << false;
         QTest::newRow("Turkish") << 2 << kTitleTr << true << false;
         QTest::newRow("third column") << 3 << kTitleTr << false << false;
-        QTest::newRow("out of range") << 7 << kTitleTr << false << true;
-        QTest::newRow("zero") << 0 << kTitleTr << false << true;
+        // Refused when read: English, the default.
+        QTest::newRow("out of range") << 7 << kTitleEn << false << true;
+        QTest::newRow("zero") << 0 << kTitleEn << false << true;
     }
     void savedLanguage() {
         QFETCH(int, dil);
@@ -209,16 +211,175 @@ class MainWindowTest : public QObject {
             QCOMPARE(w.windowTitle(), title);
             QCOMPARE(w.dxBarButton3->isChecked(), turkishChecked);
             QCOMPARE(w.dxBarButton4->isChecked(), !turkishChecked);
-            QCOMPARE(AppSettings.Dil, dil);
+            QCOMPARE(AppSettings.Dil, refused ? 1 : dil);
             QCOMPARE(shown.shown.size(), refused ? 1 : 0);
             if (refused) {
-                QVERIFY(shown.shown[0].text.contains(QString::number(dil)));
-                QVERIFY(shown.shown[0].text.contains("1 to 3"));
-                QCOMPARE(w.siLang1.ActiveLanguage(), 2);
+                QCOMPARE(shown.shown[0].kind, Prompts::Kind::Warning);
+                const QString text = shown.shown[0].text;
+                QVERIFY2(text.contains(QString("Language = \"%1\": allowed is a whole number from "
+                                               "1 to 3; the default 1 is used.")
+                                           .arg(dil)),
+                         qPrintable(text));
+                QCOMPARE(w.siLang1.ActiveLanguage(), 1);
             }
             w.close();
         }
+        // A refused value stays in the file as it was.
         QVERIFY(fileLines(ini()).contains(QString("Language=%1").arg(dil)));
+    }
+
+    // The values the settings file holds beyond what their fields take are
+    // told once at each start, in one message in the language of the
+    // settings; their lines stay until the clerk changes the setting.
+    void refusedSettingsAreTold() {
+        const QByteArray site(3000, 's');
+        const QByteArray file =
+            "; eski\r\n[ORVEXA]\r\nLanguage=2\r\nCOM=999\r\nKontor=70000\r\n"
+            "T0=12,5\r\nSITE=" +
+            site + "\r\n";
+        writeFile(ini(), file);
+        for (int start = 0; start < 2; ++start) {
+            shown.shown.clear();
+            {
+                TDM dm(nullptr, db());
+                TMainForm w(dm);
+                w.show();
+                QCOMPARE(w.windowTitle(), QString(kTitleTr));
+                QCOMPARE(AppSettings.PortNum, quint8(1));
+                QCOMPARE(AppSettings.Param.Kontor, quint16(100));
+                QCOMPARE(AppSettings.Param.T0, 25.0);
+                QCOMPARE(AppSettings.SiteIsmi, QString("-"));
+                QCOMPARE(shown.shown.size(), 1);
+                QCOMPARE(shown.shown[0].kind, Prompts::Kind::Warning);
+                const QStringList lines = shown.shown[0].text.split('\n');
+                QCOMPARE(lines.size(), 5);
+                QVERIFY2(lines[0].startsWith(ini() + " ayar dosyasındaki"), qPrintable(lines[0]));
+                QVERIFY2(lines[1].startsWith("COM = \"999\": izin verilen 1 ile 255"),
+                         qPrintable(lines[1]));
+                QVERIFY2(lines[2].startsWith("Kontor = \"70000\": izin verilen 0 ile 65535"),
+                         qPrintable(lines[2]));
+                QVERIFY2(lines[3].startsWith("T0 = \"12,5\""), qPrintable(lines[3]));
+                QVERIFY2(lines[4].contains("(3000 karakter, burada kısaltıldı)"),
+                         qPrintable(lines[4]));
+                QVERIFY(lines[4].size() < 400);
+                w.close();
+            }
+            QCOMPARE(shown.shown.size(), 1);  // nothing more at the close
+            // Nothing changed in the run: every byte kept, the keys the file
+            // lacked added after its last key.
+            const QByteArray after = [this] {
+                QFile f(ini());
+                return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+            }();
+            QVERIFY2(after.startsWith(file), after.left(200).constData());
+            QVERIFY(!after.mid(file.size()).contains("COM=") &&
+                    !after.mid(file.size()).contains("SITE="));
+        }
+    }
+
+    // A refused setting that the clerk sets during the run is written.
+    void refusedSettingChangedIsWritten_data() {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QStringList>("lines");  // lines of the file after the close
+        QTest::newRow("nothing done") << "none" << QStringList{"COM=999", "Language=7"};
+        QTest::newRow("English chosen, the default")
+            << "english" << QStringList{"COM=999", "Language=1"};
+        QTest::newRow("Turkish chosen") << "turkish" << QStringList{"COM=999", "Language=2"};
+        QTest::newRow("a port chosen") << "port" << QStringList{"COM=5", "Language=7"};
+    }
+    void refusedSettingChangedIsWritten() {
+        QFETCH(QString, action);
+        QFETCH(QStringList, lines);
+        QTemporaryDir devices;
+        SetDeviceFolder(devices.path());
+        const ScopeExit restore([this] {
+            SetDeviceFolder(QString());
+            QDir(dir.filePath("ports")).removeRecursively();
+        });
+        QVERIFY(QDir(dir.path()).mkdir("ports"));
+        QVERIFY(QFile::link("/dev/null", dir.filePath("ports/com5")));
+        writeFile(ini(), "[ORVEXA]\nCOM=999\nLanguage=7\n");
+        {
+            TDM dm(nullptr, db());
+            TMainForm w(dm);
+            w.show();
+            QCOMPARE(shown.shown.size(), 1);
+            if (action == "english") w.dxBarButton4->trigger();
+            if (action == "turkish") w.dxBarButton3->trigger();
+            if (action == "port") {
+                QTimer::singleShot(0, [] {
+                    auto* f = qobject_cast<TComPortForm*>(QApplication::activeModalWidget());
+                    if (!f) return;
+                    f->ComCombo->setCurrentIndex(f->ComCombo->findText("COM5"));
+                    QTest::mouseClick(f->btOK, Qt::LeftButton);
+                });
+                w.dxBarButton1->trigger();
+                QCOMPARE(AppSettings.PortNum, quint8(5));
+            }
+            w.close();
+        }
+        const QStringList file = fileLines(ini());
+        for (const QString& line : lines) QVERIFY2(file.contains(line), qPrintable(file.join('|')));
+        QCOMPARE(file.filter(QRegularExpression("^(COM|Language)=")).size(), 2);
+    }
+
+    // A settings file that cannot be read faithfully is said at the start,
+    // the program runs on the defaults and never writes the file.
+    void unreadableSettingsAreLeftAlone() {
+        QStringEncoder wide(QStringEncoder::Utf16LE);  // no byte-order mark
+        const QByteArray file = wide(QString("[ORVEXA]\r\nCOM=3\r\nLanguage=2\r\nSITE=Güneş\r\n"));
+        writeFile(ini(), file);
+        {
+            TDM dm(nullptr, db());
+            TMainForm w(dm);
+            w.show();
+            QCOMPARE(w.windowTitle(), QString(kTitleEn));
+            QCOMPARE(AppSettings.PortNum, quint8(1));
+            QCOMPARE(AppSettings.SiteIsmi, QString("-"));
+            QCOMPARE(shown.shown.size(), 1);
+            QCOMPARE(shown.shown[0].kind, Prompts::Kind::Warning);
+            QVERIFY2(shown.shown[0].text.startsWith(
+                         "The settings file " + ini() +
+                         " cannot be read: it is written in UTF-16 or UTF-32 without a byte-order "
+                         "mark. The program runs on its default settings"),
+                     qPrintable(shown.shown[0].text));
+            w.dxBarButton3->trigger();
+            w.close();
+        }
+        QCOMPARE(shown.shown.size(), 1);
+        QFile f(ini());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), file);
+    }
+
+    // Notepad's "Unicode": UTF-16 with its byte-order mark, CR LF, is read
+    // and written back so.
+    void utf16SettingsKeepTheirEncoding() {
+        const auto file = [](const char* language) {
+            QStringEncoder le(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom);
+            return QByteArray(le(QString("; Şube ayarları\r\n[ORVEXA]\r\nSITE=Güneş Sitesi İş "
+                                         "Merkezi\r\nLanguage=%1\r\nCOM=1\r\nKontor=100\r\n"
+                                         "SeriNo=0\r\nFaturaNo=AB1234\r\nT1=25\r\nT2=25\r\n"
+                                         "T3=25\r\nT4=25\r\nT0=25\r\nCokluTarifeAktif=1\r\n"
+                                         "TarifeYapisi=1\r\nDusukAlarm=10\r\nTahsilatYeri=ABCD\r\n"
+                                         "YedekGun=30\r\n")
+                                     .arg(language)));
+        };
+        writeFile(ini(), file("2"));
+        {
+            TDM dm(nullptr, db());
+            TMainForm w(dm);
+            w.show();
+            QCOMPARE(w.windowTitle(), QString(kTitleTr));
+            QCOMPARE(AppSettings.SiteIsmi, QString("Güneş Sitesi İş Merkezi"));
+            QVERIFY(shown.shown.isEmpty());
+            w.dxBarButton4->trigger();
+            w.close();
+        }
+        QVERIFY(shown.shown.isEmpty());
+        QFile f(ini());
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), file("1"));
     }
 
     // Every caption of the window in both languages, as the user sees them.

@@ -1,5 +1,6 @@
 #include <sys/resource.h>
 
+#include <QStringEncoder>
 #include <QtTest>
 #include <csignal>
 #include <functional>
@@ -11,6 +12,9 @@
 
 Q_DECLARE_METATYPE(TAppSettings)
 Q_DECLARE_METATYPE(TDatabaseSite)
+using Change = std::function<void(TAppSettings&)>;
+Q_DECLARE_METATYPE(Change)
+Q_DECLARE_METATYPE(IniFile::Unreadable)
 
 namespace {
 TAppSettings defaults() {
@@ -36,6 +40,23 @@ TAppSettings with(const std::function<void(TAppSettings&)>& change) {
     return s;
 }
 
+// Defaults, with the keys refused: {key, value found, default given}.
+TAppSettings refusing(const QList<TSettingRefusal>& refused,
+                      const std::function<void(TAppSettings&)>& change = {}) {
+    TAppSettings s = defaults();
+    if (change) change(s);
+    s.Refused = refused;
+    return s;
+}
+
+QString refusals(const TAppSettings& s) {
+    QStringList l;
+    for (const TSettingRefusal& r : s.Refused)
+        l << r.key + "=[" + (r.found.size() > 40 ? r.found.left(40) + "..." : r.found) + "]->[" +
+                 r.given + "]";
+    return l.join(',');
+}
+
 QString describe(const TAppSettings& s) {
     const TRFIDPARAM& p = s.Param;
     const auto num = [](double d) { return QString::number(d, 'g', 17); };
@@ -55,7 +76,9 @@ QString describe(const TAppSettings& s) {
                        "TarihSaat=" + p.TarihSaat.toString(Qt::ISODate),
                        "Dil=" + QString::number(s.Dil),
                        "SITE=[" + s.SiteIsmi + "]",
-                       "YedekGun=" + QString::number(s.YedekGun)}
+                       "YedekGun=" + QString::number(s.YedekGun),
+                       "unreadable=" + QString::number(int(s.FileUnreadable)),
+                       "refused:" + refusals(s)}
         .join(' ');
 }
 
@@ -105,6 +128,15 @@ class TestAppSettings : public QObject {
     void saveThenLoad();
     void keepsTheFilesBytes_data();
     void keepsTheFilesBytes();
+    void ranges_data();
+    void ranges();
+    void refusedLinesKept_data();
+    void refusedLinesKept();
+    void refusedText_data();
+    void refusedText();
+    void unreadableFileLeftAlone_data();
+    void unreadableFileLeftAlone();
+    void fileReplacedByUnreadableOne();
     void unwritablePath_data();
     void unwritablePath();
     void failedWriteKeepsOldFile();
@@ -144,35 +176,35 @@ void TestAppSettings::load_data() {
                s.PortNum = 7;
            });
 
-    // Narrowing to the field's width.
-    QTest::newRow("COM 300 -> 44, Kontor 70000 -> 4464")
-        << QByteArray("[ORVEXA]\nCOM=300\nKontor=70000\n") << with([](TAppSettings& s) {
-               s.PortNum = 44;
-               s.Param.Kontor = 4464;
-           });
-    QTest::newRow("COM 257 -> 1, -1 alarm -> 255, structure 256 -> 0")
-        << QByteArray("[ORVEXA]\nCOM=257\nDusukAlarm=-1\nTarifeYapisi=256\n")
-        << with([](TAppSettings& s) {
-               s.PortNum = 1;
-               s.Param.DusukAlarm = 255;
-               s.Param.TekTarife = 0;
-           });
+    // A value beyond its field is refused, never narrowed; the other keys
+    // are read. Refusals come in the order the keys are read.
+    QTest::newRow("COM 300, Kontor 70000 refused")
+        << QByteArray("[ORVEXA]\nCOM=300\nKontor=70000\nSITE=Ada\n")
+        << refusing({{"COM", "300", "1"}, {"Kontor", "70000", "100"}},
+                    [](TAppSettings& s) { s.SiteIsmi = "Ada"; });
+    QTest::newRow("COM 257, alarm -1, structure 256 refused")
+        << QByteArray("[ORVEXA]\nDusukAlarm=-1\nCOM=257\nTarifeYapisi=256\nLanguage=2\n")
+        << refusing({{"COM", "257", "1"}, {"TarifeYapisi", "256", "1"}, {"DusukAlarm", "-1", "10"}},
+                    [](TAppSettings& s) { s.Dil = 2; });
     QTest::newRow("SeriNo negative is its unsigned bits")
         << QByteArray("[ORVEXA]\nSeriNo=-1294967296\n")
         << with([](TAppSettings& s) { s.Param.SeriNo = 3000000000u; });
     QTest::newRow("SeriNo above 2^31 read as unsigned")
         << QByteArray("[ORVEXA]\nSeriNo=4294967295\n")
         << with([](TAppSettings& s) { s.Param.SeriNo = 4294967295u; });
-    QTest::newRow("SeriNo beyond 32 bits -> default")
-        << QByteArray("[ORVEXA]\nSeriNo=4294967296\nKontor=-2147483649\n") << defaults();
+    QTest::newRow("SeriNo beyond 32 bits refused")
+        << QByteArray("[ORVEXA]\nSeriNo=4294967296\nKontor=-2147483649\n")
+        << refusing({{"Kontor", "-2147483649", "100"}, {"SeriNo", "4294967296", "0"}});
     QTest::newRow("signed, blanks")
-        << QByteArray("[ORVEXA]\nCOM= +12 \nLanguage=-5\n") << with([](TAppSettings& s) {
-               s.PortNum = 12;
-               s.Dil = -5;
-           });
-    QTest::newRow("not a number -> default")
+        << QByteArray("[ORVEXA]\nCOM= +12 \nLanguage=-5\n")
+        << refusing({{"Language", "-5", "1"}}, [](TAppSettings& s) { s.PortNum = 12; });
+    // An empty number is no value: the default, nothing refused.
+    QTest::newRow("not a number refused, empty is the default")
         << QByteArray("[ORVEXA]\nCOM=12abc\nKontor=1 2\nSeriNo=-\nLanguage=\nDusukAlarm=x\n")
-        << defaults();
+        << refusing({{"COM", "12abc", "1"},
+                     {"Kontor", "1 2", "100"},
+                     {"SeriNo", "-", "0"},
+                     {"DusukAlarm", "x", "10"}});
 
     // Hexadecimal.
     QTest::newRow("hex") << QByteArray("[ORVEXA]\nCOM=0x10\nKontor=0XfFfF\nSeriNo=0xFFFFFFFF\n")
@@ -181,62 +213,69 @@ void TestAppSettings::load_data() {
                                 s.Param.Kontor = 65535;
                                 s.Param.SeriNo = 0xFFFFFFFFu;
                             });
-    QTest::newRow("bad hex -> default")
+    QTest::newRow("bad hex refused")
         << QByteArray("[ORVEXA]\nCOM=0x\nKontor=0x1G\nSeriNo=0x100000000\nLanguage=-0x2\n")
-        << defaults();
+        << refusing({{"COM", "0x", "1"},
+                     {"Kontor", "0x1G", "100"},
+                     {"SeriNo", "0x100000000", "0"},
+                     {"Language", "-0x2", "1"}});
 
-    // Floating point: "." only.
-    QTest::newRow("T0 abc, empty, comma -> 25")
-        << QByteArray("[ORVEXA]\nT0=abc\nT1=\nT2=12,5\nT4=1,000\n") << defaults();
+    // Prices: "." only, whole hundredths from 0 to 655.35.
+    QTest::newRow("T0 abc, T2 comma, T4 grouped refused; T1 empty is the default")
+        << QByteArray("[ORVEXA]\nT0=abc\nT1=\nT2=12,5\nT4=1,000\n")
+        << refusing({{"T0", "abc", "25"}, {"T2", "12,5", "25"}, {"T4", "1,000", "25"}});
     QTest::newRow("T3 12.5") << QByteArray("[ORVEXA]\nT3=12.5\n")
                              << with([](TAppSettings& s) { s.Param.T3 = 12.5; });
-    QTest::newRow("exponent, negative")
-        << QByteArray("[ORVEXA]\nT1=1e3\nT2=-0.75\n") << with([](TAppSettings& s) {
-               s.Param.T1 = 1000;
-               s.Param.T2 = -0.75;
+    QTest::newRow("exponent within range")
+        << QByteArray("[ORVEXA]\nT1=1.25e2\nT2=5E-2\nT4=+0.1\n") << with([](TAppSettings& s) {
+               s.Param.T1 = 125;
+               s.Param.T2 = 0.05;
+               s.Param.T4 = 0.1;
            });
-    QTest::newRow("inf, nan, overflow -> 25")
-        << QByteArray("[ORVEXA]\nT1=inf\nT2=nan\nT3=1e999\n") << defaults();
+    QTest::newRow("exponent beyond, negative refused")
+        << QByteArray("[ORVEXA]\nT1=1e3\nT2=-0.75\n")
+        << refusing({{"T1", "1e3", "25"}, {"T2", "-0.75", "25"}});
+    QTest::newRow("inf, nan, overflow refused")
+        << QByteArray("[ORVEXA]\nT1=inf\nT2=nan\nT3=1e999\n")
+        << refusing({{"T1", "inf", "25"}, {"T2", "nan", "25"}, {"T3", "1e999", "25"}});
 
     // Days of daily backups: 0 turns them off; what is no day count keeps 30.
     QTest::newRow("YedekGun 0 -> off")
         << QByteArray("[ORVEXA]\nYedekGun=0\n") << with([](TAppSettings& s) { s.YedekGun = 0; });
     QTest::newRow("YedekGun 7") << QByteArray("[ORVEXA]\nyedekgun= 7\n")
                                 << with([](TAppSettings& s) { s.YedekGun = 7; });
-    QTest::newRow("YedekGun negative -> 30") << QByteArray("[ORVEXA]\nYedekGun=-3\n") << defaults();
-    QTest::newRow("YedekGun text -> 30") << QByteArray("[ORVEXA]\nYedekGun=otuz\n") << defaults();
+    QTest::newRow("YedekGun negative refused")
+        << QByteArray("[ORVEXA]\nYedekGun=-3\n") << refusing({{"YedekGun", "-3", "30"}});
+    QTest::newRow("YedekGun text refused")
+        << QByteArray("[ORVEXA]\nYedekGun=otuz\n") << refusing({{"YedekGun", "otuz", "30"}});
     QTest::newRow("YedekGun empty -> 30") << QByteArray("[ORVEXA]\nYedekGun=\n") << defaults();
 
     // Booleans.
-    QTest::newRow("Coklu 2 -> true") << QByteArray("[ORVEXA]\nCokluTarifeAktif=2\n") << defaults();
+    QTest::newRow("Coklu 2 refused") << QByteArray("[ORVEXA]\nCokluTarifeAktif=2\n")
+                                     << refusing({{"CokluTarifeAktif", "2", "1"}});
     QTest::newRow("Coklu 0x0 -> false")
         << QByteArray("[ORVEXA]\nCokluTarifeAktif=0x0\n")
         << with([](TAppSettings& s) { s.Param.CokluTarifeAktif = false; });
-    QTest::newRow("Coklu yes -> default true")
-        << QByteArray("[ORVEXA]\nCokluTarifeAktif=yes\n") << defaults();
+    QTest::newRow("Coklu yes refused") << QByteArray("[ORVEXA]\nCokluTarifeAktif=yes\n")
+                                       << refusing({{"CokluTarifeAktif", "yes", "1"}});
 
     // Texts.
-    QTest::newRow("FaturaNo, TahsilatYeri cut")
+    QTest::newRow("FaturaNo, TahsilatYeri too long refused")
         << QByteArray("[ORVEXA]\nFaturaNo=ABCDEFGH\nTahsilatYeri=ABCDEFGH\n")
-        << with([](TAppSettings& s) {
-               s.Param.FaturaNo = "ABCDEF";
-               s.Param.TahsilatYeri = "ABCD";
-           });
+        << refusing({{"FaturaNo", "ABCDEFGH", "AB1234"}, {"TahsilatYeri", "ABCDEFGH", "ABCD"}});
     QTest::newRow("empty texts stay empty")
         << QByteArray("[ORVEXA]\nFaturaNo=\nTahsilatYeri=  \nSITE=\n") << with([](TAppSettings& s) {
                s.Param.FaturaNo = "";
                s.Param.TahsilatYeri = "";
                s.SiteIsmi = "";
            });
-    QTest::newRow("Turkish letters kept, others become ?")
-        << QByteArray("[ORVEXA]\nFaturaNo=ÇĞİÖŞÜ12\nTahsilatYeri=日本\xF0\x9F\x98\x80x\n")
-        << with([](TAppSettings& s) {
-               s.Param.FaturaNo = "ÇĞİÖŞÜ";
-               s.Param.TahsilatYeri = "???x";
-           });
-    QTest::newRow("SITE read up to 2047 characters")
+    QTest::newRow("Turkish letters fit the card, others are refused")
+        << QByteArray("[ORVEXA]\nFaturaNo=ÇĞİÖŞÜ\nTahsilatYeri=日本\xF0\x9F\x98\x80\n")
+        << refusing({{"TahsilatYeri", "日本😀", "ABCD"}},
+                    [](TAppSettings& s) { s.Param.FaturaNo = "ÇĞİÖŞÜ"; });
+    QTest::newRow("SITE of 3000 characters refused, not cut")
         << QByteArray("[ORVEXA]\nSITE=" + QByteArray(3000, 's') + "\n")
-        << with([](TAppSettings& s) { s.SiteIsmi = QString(2047, 's'); });
+        << refusing({{"SITE", QString(3000, 's'), "-"}});
     QTest::newRow("SITE windows-1254")
         << QByteArray(
                "[ORVEXA]\r\nSITE=G\xFCne\xFE \xDDn\xFE"
@@ -244,6 +283,19 @@ void TestAppSettings::load_data() {
         << with([](TAppSettings& s) { s.SiteIsmi = "Güneş İnşaat Çınar"; });
     QTest::newRow("SITE utf-8") << QByteArray("[ORVEXA]\nSITE=Güneş İnşaat Çınar\n")
                                 << with([](TAppSettings& s) { s.SiteIsmi = "Güneş İnşaat Çınar"; });
+    QStringEncoder le(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom);
+    QStringEncoder be(QStringEncoder::Utf16BE, QStringEncoder::Flag::WriteBom);
+    QTest::newRow("utf-16 le with BOM, CRLF")
+        << QByteArray(le(QString("; Notepad\r\n[ORVEXA]\r\nSITE=Güneş İnşaat Çınar\r\n"
+                                 "COM=4\r\nFaturaNo=ĞÜŞ1\r\n")))
+        << with([](TAppSettings& s) {
+               s.SiteIsmi = "Güneş İnşaat Çınar";
+               s.PortNum = 4;
+               s.Param.FaturaNo = "ĞÜŞ1";
+           });
+    QTest::newRow("utf-16 be with BOM, a refusal")
+        << QByteArray(be(QString("[orvexa]\nsite=Şişli\ncom=999\n")))
+        << refusing({{"COM", "999", "1"}}, [](TAppSettings& s) { s.SiteIsmi = "Şişli"; });
 
     // Several sections and keys of the same name: the first wins.
     QTest::newRow("duplicate keys")
@@ -293,10 +345,10 @@ void TestAppSettings::loadThenSave_data() {
                   "t3=12.5",
                   "site=Ada",
                   "garbage line",
-                  "COM=44",
-                  "CokluTarifeAktif=1",
-                  "FaturaNo=ABCDEF",
-                  "T0=25",
+                  "COM=300",
+                  "CokluTarifeAktif=2",
+                  "FaturaNo=ABCDEFGH",
+                  "T0=12,5",
                   "Kontor=100",
                   "SeriNo=0",
                   "T1=25",
@@ -367,20 +419,38 @@ void TestAppSettings::saveThenLoad_data() {
         s.PortNum = 255;
         s.Param.Kontor = 65535;
         s.Param.SeriNo = 0x80000000u;
-        s.Param.FaturaNo = "ĞÜ-12";
-        s.Param.T0 = 0.1 + 0.2;
+        s.Param.FaturaNo = "ĞÜ-€12";
+        s.Param.T0 = 0.29;
         s.Param.T1 = 12.5;
-        s.Param.T2 = 1e-7;
-        s.Param.T3 = 123456789012.25;
+        s.Param.T2 = 0.01;
+        s.Param.T3 = 655.35;
         s.Param.T4 = 0;
         s.Param.CokluTarifeAktif = false;
         s.Param.TekTarife = 127;
-        s.Param.DusukAlarm = 0;
+        s.Param.DusukAlarm = 255;
         s.Param.TahsilatYeri = "İŞ";
         s.Dil = 3;
         s.SiteIsmi = "Çamlık Evleri; [B] = Blok";
+        s.YedekGun = 0;
     });
     QTest::newRow("every field") << changed << changed;
+    QTest::newRow("range edges") << with([](TAppSettings& s) {
+        s.PortNum = 1;
+        s.Param.Kontor = 0;
+        s.Param.SeriNo = 0xFFFFFFFFu;
+        s.Param.TekTarife = 0;
+        s.Param.DusukAlarm = 0;
+        s.Param.T0 = 0;
+        s.SiteIsmi = QString(kMaxSiteLength, QChar(0x015F));
+    }) << with([](TAppSettings& s) {
+        s.PortNum = 1;
+        s.Param.Kontor = 0;
+        s.Param.SeriNo = 0xFFFFFFFFu;
+        s.Param.TekTarife = 0;
+        s.Param.DusukAlarm = 0;
+        s.Param.T0 = 0;
+        s.SiteIsmi = QString(kMaxSiteLength, QChar(0x015F));
+    });
     QTest::newRow("empty texts") << with([](TAppSettings& s) {
         s.Param.FaturaNo.clear();
         s.Param.TahsilatYeri.clear();
@@ -390,13 +460,23 @@ void TestAppSettings::saveThenLoad_data() {
         s.Param.TahsilatYeri.clear();
         s.SiteIsmi.clear();
     });
-    QTest::newRow("texts over their width are cut") << with([](TAppSettings& s) {
-        s.Param.FaturaNo = "ABCDEFGH";
-        s.Param.TahsilatYeri = "€日本語";
-    }) << with([](TAppSettings& s) {
-        s.Param.FaturaNo = "ABCDEF";
-        s.Param.TahsilatYeri = "€???";
-    });
+    // What the record holds beyond a key's range is written as it is, and
+    // refused when it is read again: nothing is cut or rounded on the way.
+    QTest::newRow("values beyond their keys are written as they are")
+        << with([](TAppSettings& s) {
+               s.Param.FaturaNo = "ABCDEFGH";
+               s.Param.TahsilatYeri = "€日本語";
+               s.Param.T0 = 0.1 + 0.2;
+               s.Param.T3 = 700;
+               s.Param.TekTarife = 200;
+               s.SiteIsmi = QString(kMaxSiteLength + 1, 'x');
+           })
+        << refusing({{"FaturaNo", "ABCDEFGH", "AB1234"},
+                     {"T0", "0.30000000000000004", "25"},
+                     {"T3", "700", "25"},
+                     {"TarifeYapisi", "200", "1"},
+                     {"TahsilatYeri", "€日本語", "ABCD"},
+                     {"SITE", QString(kMaxSiteLength + 1, 'x'), "-"}});
     QTest::newRow("line break in site name stays on its line")
         << with([](TAppSettings& s) { s.SiteIsmi = "A\nCOM=9\r\n[X]"; })
         << with([](TAppSettings& s) { s.SiteIsmi = "A COM=9 [X]"; });
@@ -427,7 +507,7 @@ QStringList siteFile(const QString& site) {
     return l;
 }
 
-enum class Encoding { Cp1254, Utf8, Utf8Bom };
+enum class Encoding { Cp1254, Utf8, Utf8Bom, Utf16LE, Utf16BE };
 
 QByteArray encoded(const QStringList& l, Encoding e, const char* eol) {
     const QString text = l.join(QString::fromLatin1(eol)) + QString::fromLatin1(eol);
@@ -438,6 +518,10 @@ QByteArray encoded(const QStringList& l, Encoding e, const char* eol) {
             return text.toUtf8();
         case Encoding::Utf8Bom:
             return "\xEF\xBB\xBF" + text.toUtf8();
+        case Encoding::Utf16LE:
+            return QStringEncoder(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom)(text);
+        case Encoding::Utf16BE:
+            return QStringEncoder(QStringEncoder::Utf16BE, QStringEncoder::Flag::WriteBom)(text);
     }
     return {};
 }
@@ -454,7 +538,9 @@ void TestAppSettings::keepsTheFilesBytes_data() {
     const QString changed = "Çınar Evleri İş Merkezi";
     for (const auto& [name, e] :
          {std::pair{"windows-1254", Encoding::Cp1254}, std::pair{"utf-8", Encoding::Utf8},
-          std::pair{"utf-8 with BOM", Encoding::Utf8Bom}}) {
+          std::pair{"utf-8 with BOM", Encoding::Utf8Bom},
+          std::pair{"utf-16 le with BOM", Encoding::Utf16LE},
+          std::pair{"utf-16 be with BOM", Encoding::Utf16BE}}) {
         for (const char* eol : {"\r\n", "\n"}) {
             const QByteArray tag = QByteArray(name) + (eol[0] == '\r' ? ", CRLF" : ", LF");
             QTest::newRow(tag + ", nothing changed")
@@ -488,6 +574,427 @@ void TestAppSettings::keepsTheFilesBytes() {
     TAppSettings again;
     LoadFromIni(again, path);
     QCOMPARE(again.SiteIsmi, site);
+}
+
+namespace {
+// A key's field as text: numbers in decimal (prices in their shortest exact
+// form), the on-off flag as 0 or 1, texts as they are.
+QString fieldText(const TAppSettings& s, const QString& key) {
+    const TRFIDPARAM& p = s.Param;
+    const auto price = [](double d) {
+        return QString::number(d, 'g', QLocale::FloatingPointShortest);
+    };
+    if (key == "COM") return QString::number(s.PortNum);
+    if (key == "Kontor") return QString::number(p.Kontor);
+    if (key == "SeriNo") return QString::number(p.SeriNo);
+    if (key == "FaturaNo") return p.FaturaNo;
+    if (key == "T0") return price(p.T0);
+    if (key == "T1") return price(p.T1);
+    if (key == "T2") return price(p.T2);
+    if (key == "T3") return price(p.T3);
+    if (key == "T4") return price(p.T4);
+    if (key == "CokluTarifeAktif") return QString::number(int(p.CokluTarifeAktif));
+    if (key == "TarifeYapisi") return QString::number(p.TekTarife);
+    if (key == "DusukAlarm") return QString::number(p.DusukAlarm);
+    if (key == "TahsilatYeri") return p.TahsilatYeri;
+    if (key == "Language") return QString::number(s.Dil);
+    if (key == "SITE") return s.SiteIsmi;
+    if (key == "YedekGun") return QString::number(s.YedekGun);
+    return "<no such key>";
+}
+
+QStringList fileLines(const QString& path) {
+    return QString::fromUtf8(readFile(path)).split(QRegularExpression("\r?\n"));
+}
+}  // namespace
+
+// Each key at the edges of what its field holds: a value inside is read
+// (and written back in the program's form), one outside is refused, its
+// field takes the default, and its line stays as it was.
+void TestAppSettings::ranges_data() {
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<bool>("refused");
+    QTest::addColumn<QString>("field");  // accepted: the field; refused: the default
+    QTest::addColumn<QString>("line");   // the key's line after a save
+
+    const auto ok = [](const QString& key, const QString& value, const QString& field,
+                       const QString& written = QString()) {
+        const QString tag = key + " " + (value.size() > 12 ? value.left(12) + "..." : value);
+        QTest::newRow(tag.toUtf8())
+            << key << value << false << field << key + "=" + (written.isNull() ? value : written);
+    };
+    const auto no = [](const QString& key, const QString& value) {
+        const QString tag =
+            key + " " + (value.size() > 12 ? value.left(12) + "..." : value) + " refused";
+        QTest::newRow(tag.toUtf8())
+            << key << value << true << fieldText(defaults(), key) << key + "=" + value;
+    };
+
+    ok("COM", "1", "1");
+    ok("COM", "255", "255");
+    no("COM", "0");
+    no("COM", "256");
+    no("COM", "999");
+    no("COM", "-1");
+    ok("COM", "0x10", "16", "16");
+    ok("COM", "0XfF", "255", "255");
+    no("COM", "0x100");
+    no("COM", "COM3");
+    no("COM", "3.0");
+    ok("COM", "", "1", "1");
+
+    ok("Kontor", "0", "0");
+    ok("Kontor", "65535", "65535");
+    no("Kontor", "65536");
+    no("Kontor", "-1");
+    ok("Kontor", "0xFFFF", "65535", "65535");
+    no("Kontor", "0x10000");
+    no("Kontor", "1e3");
+    ok("Kontor", "", "100", "100");
+
+    // Written as a signed 32-bit number, read back to the same bits.
+    ok("SeriNo", "12345678", "12345678");
+    ok("SeriNo", "4294967295", "4294967295", "-1");
+    ok("SeriNo", "-1", "4294967295", "-1");
+    ok("SeriNo", "-2147483648", "2147483648", "-2147483648");
+    ok("SeriNo", "0xFFFFFFFF", "4294967295", "-1");
+    no("SeriNo", "4294967296");
+    no("SeriNo", "-2147483649");
+
+    ok("FaturaNo", "ABCDEF", "ABCDEF");
+    no("FaturaNo", "ABCDEFG");
+    ok("FaturaNo", "ÇĞİÖŞÜ", "ÇĞİÖŞÜ");
+    ok("FaturaNo", "€‰ŠŒŸ", "€‰ŠŒŸ");  // the code page's own letters above 0x7F
+    no("FaturaNo", "ĞÜā");
+    no("FaturaNo", "日本");
+    ok("FaturaNo", "", "");
+
+    // Prices: whole hundredths, 0 to 655.35.
+    ok("T0", "0", "0");
+    ok("T0", "655.35", "655.35");
+    no("T0", "655.36");
+    ok("T0", "0.29", "0.29");
+    ok("T0", "12.50", "12.5", "12.5");
+    ok("T0", "12.3400", "12.34", "12.34");
+    no("T0", "12.345");
+    no("T0", "0.001");
+    no("T0", "-0.01");
+    no("T0", "12,5");
+    ok("T0", "1e2", "100", "100");
+    ok("T0", "6.5535E2", "655.35", "655.35");
+    no("T0", "6.5536e2");
+    ok("T0", ".5", "0.5", "0.5");
+    no("T0", "inf");
+    no("T0", "0x10");
+    no("T0", "1.2.3");
+    ok("T0", "", "25", "25");
+    ok("T4", "655.35", "655.35");
+    no("T4", "1000");
+
+    ok("CokluTarifeAktif", "0", "0");
+    ok("CokluTarifeAktif", "1", "1");
+    ok("CokluTarifeAktif", "0x1", "1", "1");
+    no("CokluTarifeAktif", "2");
+    no("CokluTarifeAktif", "-1");
+    no("CokluTarifeAktif", "true");
+
+    // The card keeps seven bits of the tariff structure.
+    ok("TarifeYapisi", "0", "0");
+    ok("TarifeYapisi", "127", "127");
+    ok("TarifeYapisi", "0x7F", "127", "127");
+    no("TarifeYapisi", "128");
+    no("TarifeYapisi", "255");
+
+    ok("DusukAlarm", "0", "0");
+    ok("DusukAlarm", "255", "255");
+    ok("DusukAlarm", "0xFF", "255", "255");
+    no("DusukAlarm", "256");
+    no("DusukAlarm", "-1");
+
+    ok("TahsilatYeri", "ABCD", "ABCD");
+    ok("TahsilatYeri", "İŞ", "İŞ");
+    no("TahsilatYeri", "ABCDE");
+    no("TahsilatYeri", "日本");
+    ok("TahsilatYeri", "", "");
+
+    ok("Language", "1", "1");
+    ok("Language", "3", "3");
+    ok("Language", "0x2", "2", "2");
+    no("Language", "0");
+    no("Language", "4");
+    no("Language", "-5");
+
+    ok("SITE", QString(kMaxSiteLength, 's'), QString(kMaxSiteLength, 's'));
+    no("SITE", QString(kMaxSiteLength + 1, 's'));
+    // Characters, not UTF-16 units: one beyond 16 bits counts once.
+    QString faces;
+    for (int i = 0; i < kMaxSiteLength; ++i) faces += "😀";
+    ok("SITE", faces, faces);
+    ok("SITE", "", "");
+
+    ok("YedekGun", "0", "0");
+    ok("YedekGun", "2147483647", "2147483647");
+    ok("YedekGun", "0x1E", "30", "30");
+    no("YedekGun", "2147483648");
+    no("YedekGun", "-1");
+}
+
+void TestAppSettings::ranges() {
+    QFETCH(QString, key);
+    QFETCH(QString, value);
+    QFETCH(bool, refused);
+    QFETCH(QString, field);
+    QFETCH(QString, line);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("orvexa.ini");
+    writeFile(path, ("[ORVEXA]\n" + key + "=" + value + "\n").toUtf8());
+
+    for (int run = 0; run < 2; ++run) {
+        TAppSettings s;
+        LoadFromIni(s, path);
+        QCOMPARE(fieldText(s, key), field);
+        const QList<TSettingRefusal> expected =
+            refused ? QList<TSettingRefusal>{{key, value, fieldText(defaults(), key)}}
+                    : QList<TSettingRefusal>{};
+        QCOMPARE(refusals(s), refusals(refusing(expected)));
+        QVERIFY(s.Refused == expected);
+        SaveToIni(s, path);
+        const QStringList lines = fileLines(path);
+        QCOMPARE(lines.value(1), line);  // in its place, right under the section
+        QCOMPARE(lines.filter(QRegularExpression("^" + key + "=")).size(), 1);
+    }
+}
+
+namespace {
+// A site's file with every key: the refused ones as a site's tool left them,
+// the others in the program's own form, so that a run that changes nothing
+// leaves every byte.
+QByteArray refusedFixture() {
+    return ToCp1254(
+        "; Site ayarları — değiştirmeyin\r\n"
+        "[ORVEXA]\r\n"
+        "  com = 999   ; eski port\r\n"
+        "Kontor=100\r\n"
+        "SeriNo=0\r\n"
+        "FaturaNo=AB1234\r\n"
+        "T1=25\r\nT2=25\r\nT3=25\r\nT4=25\r\n"
+        "T0=12,50\r\n"
+        "CokluTarifeAktif=1\r\n"
+        "TarifeYapisi=1\r\n"
+        "DusukAlarm=10\r\n"
+        "TahsilatYeri=ABCD\r\n"
+        "SITE=" +
+        QString(3000, QChar(0x015F)) +
+        "\r\n"
+        "Language=\"7\"\r\n"
+        "YedekGun=30\r\n"
+        "[Yazıcı]\r\nAd=Büro\r\n");
+}
+
+QByteArray fixtureWith(const QString& from, const QString& to) {
+    return ToCp1254(FromCp1254(refusedFixture()).replace(from, to));
+}
+}  // namespace
+
+// A refused key's line is written only when its setting changed in the run.
+void TestAppSettings::refusedLinesKept_data() {
+    QTest::addColumn<Change>("change");
+    QTest::addColumn<QByteArray>("expected");
+    QTest::newRow("nothing changed: every byte kept") << Change() << refusedFixture();
+    QTest::newRow("a form stores the default it was given") << Change([](TAppSettings& s) {
+        s.Param.T0 = 25;
+        s.PortNum = 1;
+        s.SiteIsmi = "-";
+    }) << refusedFixture();
+    QTest::newRow("another key changed: only its line")
+        << Change([](TAppSettings& s) { s.Param.Kontor = 250; })
+        << fixtureWith("Kontor=100", "Kontor=250");
+    QTest::newRow("a price stored by the loading form")
+        << Change([](TAppSettings& s) { s.Param.T0 = 12.5; }) << fixtureWith("T0=12,50", "T0=12.5");
+    QTest::newRow("a port chosen") << Change([](TAppSettings& s) {
+        s.PortNum = 5;
+        s.Chose("COM");
+    }) << fixtureWith("  com = 999   ; eski port", "com=5");
+    QTest::newRow("the default port chosen") << Change([](TAppSettings& s) { s.Chose("COM"); })
+                                             << fixtureWith("  com = 999   ; eski port", "com=1");
+    QTest::newRow("a language chosen") << Change([](TAppSettings& s) {
+        s.Dil = 2;
+        s.Chose("Language");
+    }) << fixtureWith("Language=\"7\"", "Language=2");
+    QTest::newRow("the site name changed")
+        << Change([](TAppSettings& s) { s.SiteIsmi = "Çınar Evleri"; })
+        << fixtureWith("SITE=" + QString(3000, QChar(0x015F)), "SITE=Çınar Evleri");
+}
+
+void TestAppSettings::refusedLinesKept() {
+    QFETCH(Change, change);
+    QFETCH(QByteArray, expected);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("orvexa.ini");
+    writeFile(path, refusedFixture());
+    TAppSettings s;
+    LoadFromIni(s, path);
+    QCOMPARE(refusals(s), refusals(refusing({{"COM", "999   ; eski port", "1"},
+                                             {"T0", "12,50", "25"},
+                                             {"Language", "7", "1"},
+                                             {"SITE", QString(3000, QChar(0x015F)), "-"}})));
+    if (change) change(s);
+    SaveToIni(s, path);
+    QCOMPARE(readFile(path), expected);
+}
+
+// One message: the file, then each refused key with the value found, what the
+// key allows and the default used, in the language asked for.
+void TestAppSettings::refusedText_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<int>("language");
+    QTest::addColumn<QString>("expected");  // %1: the file's path
+
+    const QByteArray several =
+        "[ORVEXA]\nLanguage=7\nCOM=999\nT0=12,5\nSITE=" + QByteArray(3000, 's') +
+        "\nFaturaNo=A\tB\x01" + "CDEFG\n";
+    const QString longSite = "\"" + QString(60, 's') + "…\"";
+    QTest::newRow("English")
+        << several << 1
+        << "Some values in the settings file %1 cannot be used. Each was refused and its default "
+           "is used in this run; the file keeps those lines as they are unless the setting is "
+           "changed in the program.\n"
+           "COM = \"999\": allowed is a port number from 1 to 255 (COM1 to COM255); the default 1 "
+           "is used.\n"
+           "FaturaNo = \"A␉B␁CDEFG\": allowed is a text of at most 6 characters, each one of the "
+           "card's Turkish code page (Windows-1254); the default \"AB1234\" is used.\n"
+           "T0 = \"12,5\": allowed is a price from 0 to 655.35 with at most two decimals after a "
+           "\".\"; the default 25 is used.\n"
+           "Language = \"7\": allowed is a whole number from 1 to 3; the default 1 is used.\n"
+           "SITE = " +
+               longSite +
+               " (3000 characters, shortened here): allowed is a text of at most 2047 "
+               "characters; the default \"-\" is used.";
+    QTest::newRow("Turkish")
+        << several << 2
+        << "%1 ayar dosyasındaki bazı değerler kullanılamıyor. Her biri reddedildi ve bu "
+           "çalışmada yerine varsayılanı kullanılıyor; ayar programda değiştirilmedikçe "
+           "dosyadaki o satırlar olduğu gibi kalır.\n"
+           "COM = \"999\": izin verilen 1 ile 255 arasında bir port numarası (COM1 - COM255); "
+           "varsayılan 1 kullanılıyor.\n"
+           "FaturaNo = \"A␉B␁CDEFG\": izin verilen her karakteri kartın Türkçe kod sayfasında "
+           "(Windows-1254) bulunan, en çok 6 karakterlik bir metin; varsayılan \"AB1234\" "
+           "kullanılıyor.\n"
+           "T0 = \"12,5\": izin verilen 0 ile 655.35 arasında, \".\" ardından en çok iki ondalık "
+           "basamaklı bir fiyat; varsayılan 25 kullanılıyor.\n"
+           "Language = \"7\": izin verilen 1 ile 3 arasında bir tam sayı; varsayılan 1 "
+           "kullanılıyor.\n"
+           "SITE = " +
+               longSite +
+               " (3000 karakter, burada kısaltıldı): izin verilen en çok 2047 karakterlik bir "
+               "metin; varsayılan \"-\" kullanılıyor.";
+    QTest::newRow("the third column is English")
+        << QByteArray("[ORVEXA]\nDusukAlarm=300\n") << 3
+        << "Some values in the settings file %1 cannot be used. Each was refused and its default "
+           "is used in this run; the file keeps those lines as they are unless the setting is "
+           "changed in the program.\n"
+           "DusukAlarm = \"300\": allowed is a whole number from 0 to 255; the default 10 is used.";
+    QTest::newRow("nothing refused") << QByteArray("[ORVEXA]\nCOM=3\nT0=\n") << 1 << QString();
+    QTest::newRow("no file") << QByteArray() << 2 << QString();
+
+    const QString unreadable =
+        "The settings file %1 cannot be read: %2. The program runs on its default settings and "
+        "leaves the file as it is: it does not write the file when it closes, so settings "
+        "changed in this run are not kept. Save the file as UTF-8, or as UTF-16 with a "
+        "byte-order mark, to use it again.";
+    const QString text = "[ORVEXA]\r\nCOM=3\r\n";
+    QTest::newRow("utf-32") << QByteArray(QStringEncoder(QStringEncoder::Utf32LE,
+                                                         QStringEncoder::Flag::WriteBom)(text))
+                            << 1 << unreadable.arg("%1", "it is written in UTF-32");
+    QTest::newRow("utf-16 without BOM")
+        << QByteArray(QStringEncoder(QStringEncoder::Utf16BE)(text)) << 1
+        << unreadable.arg("%1", "it is written in UTF-16 or UTF-32 without a byte-order mark");
+    QTest::newRow("broken utf-16")
+        << QByteArray(QStringEncoder(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom)(text))
+               .append('\n')
+        << 1
+        << unreadable.arg("%1",
+                          "it begins with the byte-order mark of UTF-16, but its bytes are not "
+                          "valid UTF-16");
+    QTest::newRow("utf-16 without BOM, Turkish")
+        << QByteArray(QStringEncoder(QStringEncoder::Utf16LE)(text)) << 2
+        << "%1 ayar dosyası okunamıyor: dosya bayt sırası işareti olmadan UTF-16 ya da UTF-32 ile "
+           "yazılmış. Program varsayılan ayarlarla çalışıyor ve dosyaya dokunmuyor: kapanırken "
+           "dosyayı yazmıyor, bu yüzden bu çalışmada değiştirilen ayarlar saklanmıyor. Dosyayı "
+           "yeniden kullanmak için UTF-8 ya da bayt sırası işaretli UTF-16 olarak kaydedin.";
+}
+
+void TestAppSettings::refusedText() {
+    QFETCH(QByteArray, file);
+    QFETCH(int, language);
+    QFETCH(QString, expected);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("orvexa.ini");
+    if (!file.isNull()) writeFile(path, file);
+    TAppSettings s;
+    LoadFromIni(s, path);
+    QCOMPARE(SettingsRefusedText(s, path, language),
+             expected.isNull() ? QString() : expected.arg(path));
+}
+
+// A file that cannot be read faithfully gives the defaults and keeps every
+// byte, whatever the run changed.
+void TestAppSettings::unreadableFileLeftAlone_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<IniFile::Unreadable>("why");
+    const QString text = "; Notepad\r\n[ORVEXA]\r\nCOM=3\r\nSITE=Güneş\r\nLanguage=2\r\n";
+    using U = IniFile::Unreadable;
+    QTest::newRow("utf-32 le with BOM")
+        << QByteArray(QStringEncoder(QStringEncoder::Utf32LE, QStringEncoder::Flag::WriteBom)(text))
+        << U::Utf32;
+    QTest::newRow("utf-32 be with BOM")
+        << QByteArray(QStringEncoder(QStringEncoder::Utf32BE, QStringEncoder::Flag::WriteBom)(text))
+        << U::Utf32;
+    QTest::newRow("utf-16 le without BOM")
+        << QByteArray(QStringEncoder(QStringEncoder::Utf16LE)(text)) << U::Utf16WithoutBom;
+    QTest::newRow("utf-16 be without BOM")
+        << QByteArray(QStringEncoder(QStringEncoder::Utf16BE)(text)) << U::Utf16WithoutBom;
+    QTest::newRow("utf-16 with BOM, cut in the middle of a character")
+        << QByteArray(QStringEncoder(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom)(text))
+               .chopped(1)
+        << U::BrokenUtf16;
+}
+
+void TestAppSettings::unreadableFileLeftAlone() {
+    QFETCH(QByteArray, file);
+    QFETCH(IniFile::Unreadable, why);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("orvexa.ini");
+    writeFile(path, file);
+    TAppSettings s;
+    LoadFromIni(s, path);
+    TAppSettings expected = defaults();
+    expected.FileUnreadable = why;
+    QCOMPARE(describe(s), describe(expected));
+    QVERIFY(s == expected);
+
+    s.PortNum = 7;
+    s.SiteIsmi = "Yeni Site";
+    s.Chose("COM");
+    SaveToIni(s, path);
+    QCOMPARE(readFile(path), file);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"orvexa.ini"});
+}
+
+// A file that was read, then replaced during the run by one that cannot be
+// written back faithfully, is not written: the save fails and says so.
+void TestAppSettings::fileReplacedByUnreadableOne() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("orvexa.ini");
+    writeFile(path, "[ORVEXA]\nCOM=3\n");
+    TAppSettings s;
+    LoadFromIni(s, path);
+    const QByteArray wide = QStringEncoder(QStringEncoder::Utf32LE,
+                                           QStringEncoder::Flag::WriteBom)(u"[ORVEXA]\nCOM=4\n");
+    writeFile(path, wide);
+    QVERIFY_THROWS_EXCEPTION(SettingsError, SaveToIni(s, path));
+    QCOMPARE(readFile(path), wide);
 }
 
 void TestAppSettings::unwritablePath_data() {

@@ -1,10 +1,28 @@
 #include <QRandomGenerator>
+#include <QStringEncoder>
 #include <QtTest>
 
 #include "codepage.h"
 #include "inifile.h"
 
 using Edits = QList<QStringList>;  // {section, key, value}
+Q_DECLARE_METATYPE(IniFile::Unreadable)
+
+namespace {
+// Text in a wide encoding, without a byte-order mark.
+QByteArray wide(QStringEncoder::Encoding encoding, const QString& text) {
+    QStringEncoder encode(encoding);
+    return encode(text);
+}
+QByteArray le16(const QString& text) {
+    return wide(QStringEncoder::Utf16LE, text);
+}
+QByteArray be16(const QString& text) {
+    return wide(QStringEncoder::Utf16BE, text);
+}
+const QByteArray kBomLE("\xFF\xFE");
+const QByteArray kBomBE("\xFE\xFF");
+}  // namespace
 
 class TestIniFile : public QObject {
     Q_OBJECT
@@ -17,6 +35,8 @@ class TestIniFile : public QObject {
     void writeBack();
     void hostileBytes_data();
     void hostileBytes();
+    void unreadable_data();
+    void unreadable();
     void savesAndReplaces();
 };
 
@@ -68,6 +88,14 @@ void TestIniFile::lookup_data() {
                                   << "k" << true << "Güneş İnciı";
     QTest::newRow("nul inside value") << QByteArray("[S]\nk=a\0b\n", 10) << "S"
                                       << "k" << true << QString::fromUtf8("a\0b", 3);
+    QTest::newRow("utf-16 le with BOM, CRLF")
+        << kBomLE + le16("; Ayarlar\r\n[Şube]\r\nŞehir = İstanbul \r\n") << "ŞUBE"
+        << "şehir" << true << "İstanbul";
+    QTest::newRow("utf-16 be with BOM") << kBomBE + be16("[S]\nk=\"Çağ 😀\"") << "S"
+                                        << "k" << true << "Çağ 😀";
+    QTest::newRow("utf-16, the BOM's character is no part of the first line")
+        << kBomLE + le16("[S]\nk=1\n") << "S"
+        << "k" << true << "1";
 }
 
 void TestIniFile::lookup() {
@@ -185,6 +213,24 @@ void TestIniFile::writeBack_data() {
         << QByteArray("[A]\r\n  x = \xC3\xA7 \t\n[S]\r\nk=1\n;\r\n")
         << Edits{{"S", "k", "€"}, {"S", "n", "2"}}
         << QByteArray("[A]\r\n  x = \xC3\xA7 \t\n[S]\r\nk=\xE2\x82\xAC\nn=2\r\n;\r\n");
+    // UTF-16 with its byte-order mark stays UTF-16 of the same order.
+    const QString wideHead = "; Ayarlar: şğüçİı\r\n[Şehir]\r\nİl = İstanbul \r\n\r\n";
+    QTest::newRow("utf-16 le, CRLF: foreign lines, changed and new values")
+        << kBomLE + le16(wideHead + "[ORVEXA]\r\nCOM=1\r\nSITE=Güneş\r\n; son\r\n")
+        << Edits{{"ORVEXA", "COM", "3"},
+                 {"ORVEXA", "SITE", "Çağrı Şişli ā"},
+                 {"ORVEXA", "T0", "25"}}
+        << kBomLE +
+               le16(wideHead + "[ORVEXA]\r\nCOM=3\r\nSITE=Çağrı Şişli ā\r\nT0=25\r\n; son\r\n");
+    QTest::newRow("utf-16 be, LF, a character beyond 16 bits")
+        << kBomBE + be16("; ş\n[S]\nk=1\n") << Edits{{"S", "k", "a😀"}}
+        << kBomBE + be16("; ş\n[S]\nk=a😀\n");
+    QTest::newRow("utf-16 le, no final break, section added")
+        << kBomLE + le16("[A]\r\nx=ğ") << Edits{{"S", "k", "Ü"}}
+        << kBomLE + le16("[A]\r\nx=ğ\r\n\r\n[S]\r\nk=Ü\r\n");
+    QTest::newRow("utf-16 le, a line with a lone CR and nuls kept")
+        << kBomLE + le16(QString::fromUtf16(u"; a\rb\0c\n[S]\nk=1\n", 17)) << Edits{{"S", "k", "2"}}
+        << kBomLE + le16(QString::fromUtf16(u"; a\rb\0c\n[S]\nk=2\n", 17));
     QTest::newRow("windows-1254 with BOM bytes before it keeps them")
         << QByteArray("\xEF\xBB\xBF[S]\nk=\xFE\n") << Edits{{"S", "k", "Ş"}}
         << QByteArray("\xEF\xBB\xBF[S]\nk=\xDE\n");
@@ -229,6 +275,61 @@ void TestIniFile::hostileBytes() {
     QCOMPARE(again.value("ORVEXA", "COM").value_or(QString()), QString("4"));
     QCOMPARE(again.value("ORVEXA", "SITE").value_or(QString()).size(), 10000);
     QVERIFY(ini.toBytes().startsWith(junk));
+}
+
+// What cannot be written back as it was read is not read: it holds no value,
+// takes none, and is never saved.
+void TestIniFile::unreadable_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<IniFile::Unreadable>("why");
+    using U = IniFile::Unreadable;
+    const QString text = "[ORVEXA]\r\nCOM=3\r\nSITE=Güneş\r\n";
+    QTest::newRow("utf-32 le with BOM")
+        << QByteArray("\xFF\xFE\0\0", 4) + wide(QStringEncoder::Utf32LE, text) << U::Utf32;
+    QTest::newRow("utf-32 be with BOM")
+        << QByteArray("\0\0\xFE\xFF", 4) + wide(QStringEncoder::Utf32BE, text) << U::Utf32;
+    QTest::newRow("utf-32 le BOM alone") << QByteArray("\xFF\xFE\0\0", 4) << U::Utf32;
+    QTest::newRow("utf-16 le without BOM") << le16(text) << U::Utf16WithoutBom;
+    QTest::newRow("utf-16 be without BOM") << be16(text) << U::Utf16WithoutBom;
+    QTest::newRow("utf-16 without BOM, all Turkish letters")
+        << le16("[Ş]\nğüşıöç=ĞÜŞİÖÇ\n") << U::Utf16WithoutBom;
+    QTest::newRow("utf-32 without BOM")
+        << wide(QStringEncoder::Utf32LE, text) << U::Utf16WithoutBom;
+    QTest::newRow("utf-16 le BOM, odd byte count") << kBomLE + le16(text) + "\n" << U::BrokenUtf16;
+    QTest::newRow("utf-16 le BOM, lone low surrogate")
+        << kBomLE + le16("[ORVEXA]\nSITE=") + QByteArray("\x00\xDC", 2) + le16("\n")
+        << U::BrokenUtf16;
+    QTest::newRow("utf-16 be BOM, high surrogate at the end")
+        << kBomBE + be16("[ORVEXA]\nSITE=a") + QByteArray("\xD8\x3D", 2) << U::BrokenUtf16;
+    QTest::newRow("utf-16 be BOM, high surrogate before a letter")
+        << kBomBE + be16("[ORVEXA]\nSITE=") + QByteArray("\xD8\x3D", 2) + be16("a\n")
+        << U::BrokenUtf16;
+}
+
+void TestIniFile::unreadable() {
+    QFETCH(QByteArray, file);
+    QFETCH(IniFile::Unreadable, why);
+    IniFile ini = IniFile::fromBytes(file);
+    QCOMPARE(ini.unreadable(), why);
+    QVERIFY(!ini.value("ORVEXA", "COM"));
+    ini.setValue("ORVEXA", "COM", "5");
+    ini.setValue("Yeni", "k", "v");
+    QVERIFY(!ini.value("ORVEXA", "COM"));
+    QCOMPARE(ini.toBytes(), file);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath("orvexa.ini");
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(file);
+    f.close();
+    const IniFile loaded = IniFile::load(path);
+    QCOMPARE(loaded.unreadable(), why);
+    QVERIFY(!loaded.save(path));
+    QVERIFY(!ini.save(dir.filePath("other.ini")));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), file);
+    QVERIFY(!QFile::exists(dir.filePath("other.ini")));
 }
 
 void TestIniFile::savesAndReplaces() {

@@ -2,7 +2,10 @@
 // endings and byte-order marks, written in many code pages. Reading never
 // fails, a file the program does not change comes back byte for byte, a new
 // key leaves every earlier byte where it stood, and settings read from any
-// file survive their own save and reload.
+// file survive their own save and reload. UTF-16 with its byte-order mark is
+// read and stays UTF-16; a file that cannot be read faithfully (UTF-32, wide
+// text without its mark) is refused and keeps every byte.
+#include <QStringDecoder>
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -16,7 +19,7 @@ const char* const kCodePages[] = {"UTF-8",        "windows-1254", "windows-1250"
                                   "windows-1252", "windows-1253", "windows-1255", "windows-1256",
                                   "windows-1257", "windows-1258", "ISO-8859-9",   "KOI8-R",
                                   "Shift_JIS",    "GB18030",      "Big5",         "EUC-KR",
-                                  "UTF-16LE",     "UTF-16BE",     "UTF-32LE"};
+                                  "UTF-16LE",     "UTF-16BE",     "UTF-32LE",     "UTF-32BE"};
 
 const char* const kKeys[] = {"COM",          "Kontor",     "SeriNo",       "FaturaNo",
                              "T0",           "T1",         "T4",           "CokluTarifeAktif",
@@ -88,19 +91,28 @@ QString randomSettings(QRandomGenerator& g) {
     return s;
 }
 
-QByteArray randomFile(QRandomGenerator& g, QString* codePage) {
+struct RandomFile {
+    QByteArray bytes;
+    QString codePage;
+    bool bom = false;
+};
+
+RandomFile randomFile(QRandomGenerator& g) {
+    RandomFile f;
     if (g.bounded(5) == 0) {
-        *codePage = QStringLiteral("random bytes");
-        QByteArray b(g.bounded(4096), Qt::Uninitialized);
-        for (char& c : b) c = char(g.bounded(256));
-        return b;
+        f.codePage = QStringLiteral("random bytes");
+        f.bytes = QByteArray(g.bounded(4096), Qt::Uninitialized);
+        for (char& c : f.bytes) c = char(g.bounded(256));
+        return f;
     }
     const char* name = kCodePages[g.bounded(int(std::size(kCodePages)))];
-    *codePage = QString::fromLatin1(name);
-    QStringEncoder encode(
-        name, g.bounded(4) == 0 ? QStringEncoder::Flag::WriteBom : QStringEncoder::Flag::Default);
+    f.codePage = QString::fromLatin1(name);
+    f.bom = g.bounded(4) == 0;
+    QStringEncoder encode(name,
+                          f.bom ? QStringEncoder::Flag::WriteBom : QStringEncoder::Flag::Default);
     if (!encode.isValid()) encode = QStringEncoder(QStringEncoder::Utf8);
-    return encode(randomSettings(g));
+    f.bytes = encode(randomSettings(g));
+    return f;
 }
 }  // namespace
 
@@ -119,17 +131,45 @@ class TestSettingsFuzz : public QObject {
         const QString path = dir.filePath("orvexa.ini");
         QRandomGenerator g = fuzzGenerator(20261213);
         for (int round = 0; round < 300 * fuzzRounds(); ++round) {
-            QString codePage;
-            const QByteArray bytes = randomFile(g, &codePage);
-            const QByteArray where = QStringLiteral("round %1 (%2, %3 bytes)")
+            const RandomFile file = randomFile(g);
+            const QByteArray& bytes = file.bytes;
+            const QByteArray where = QStringLiteral("round %1 (%2%3, %4 bytes)")
                                          .arg(round)
-                                         .arg(codePage)
+                                         .arg(file.codePage, file.bom ? " with BOM" : "")
                                          .arg(bytes.size())
                                          .toUtf8();
 
             // Unchanged, the file comes back as it was.
             IniFile ini = IniFile::fromBytes(bytes);
             QVERIFY2(ini.toBytes() == bytes, where);
+
+            const bool utf16 = file.codePage.startsWith("UTF-16");
+            const bool utf32 = file.codePage.startsWith("UTF-32");
+            if (file.bom && utf16) QVERIFY2(ini.unreadable() == IniFile::Unreadable::No, where);
+            if (file.bom && utf32) QVERIFY2(ini.unreadable() == IniFile::Unreadable::Utf32, where);
+
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(bytes);
+            f.close();
+
+            if (ini.unreadable() != IniFile::Unreadable::No) {
+                // Refused: no value, no change, the defaults, and not a byte
+                // written whatever the run changed.
+                ini.setValue(QStringLiteral("ORVEXA"), QStringLiteral("SITE"), "x");
+                QVERIFY2(ini.toBytes() == bytes, where);
+                QVERIFY2(!ini.value("ORVEXA", "SITE"), where);
+                TAppSettings read;
+                LoadFromIni(read, path);
+                QVERIFY2(read.FileUnreadable == ini.unreadable() && read.Refused.isEmpty(), where);
+                read.PortNum = 9;
+                read.SiteIsmi = randomText(g, 20);
+                SaveToIni(read, path);
+                QVERIFY(f.open(QIODevice::ReadOnly));
+                QVERIFY2(f.readAll() == bytes, where);
+                f.close();
+                continue;
+            }
 
             // A key in a section of its own goes after everything there was.
             ini.setValue(QStringLiteral("FUZZ-%1").arg(round), QStringLiteral("k"),
@@ -142,13 +182,18 @@ class TestSettingsFuzz : public QObject {
             ini.setValue(QStringLiteral("ORVEXA"), QStringLiteral("SITE"), value);
             QCOMPARE(IniFile::fromBytes(ini.toBytes()).value("orvexa", "site").value_or("-"),
                      value);
+            // UTF-16 stays UTF-16 of the same order, with its mark, whole.
+            if (file.bom && utf16) {
+                const QByteArray out = ini.toBytes();
+                QVERIFY2(out.startsWith(bytes.left(2)), where);
+                QStringDecoder decode(file.codePage.toLatin1().constData());
+                const QString text = decode(out);
+                QVERIFY2(!decode.hasError() && !text.isEmpty(), where);
+            }
 
-            // The program's settings from any file: within their types, and
-            // the same again after their own save and reload.
-            QFile f(path);
-            QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-            f.write(bytes);
-            f.close();
+            // The program's settings from any file: within their ranges, the
+            // refused values kept in the file, and the same again after their
+            // own save and reload.
             TAppSettings read;
             LoadFromIni(read, path);
             SaveToIni(read, path);
@@ -158,8 +203,13 @@ class TestSettingsFuzz : public QObject {
                 QCOMPARE(again.SiteIsmi, read.SiteIsmi);
                 QCOMPARE(again.Param.FaturaNo, read.Param.FaturaNo);
                 QCOMPARE(again.Param.TahsilatYeri, read.Param.TahsilatYeri);
+                QCOMPARE(again.Refused.size(), read.Refused.size());
                 QFAIL(where);
             }
+            QVERIFY2(read.PortNum >= 1 && read.Dil >= 1 && read.Dil <= 3 &&
+                         read.Param.TekTarife <= 127 && read.YedekGun >= 0 &&
+                         read.SiteIsmi.size() <= 2 * kMaxSiteLength,
+                     where);
         }
     }
 };

@@ -1,6 +1,7 @@
 // The technician's card tool, run as a program against the simulator.
 
 #include <QFile>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -193,10 +194,14 @@ class TestCardTool : public QObject {
         QTest::newRow("plain") << QByteArray("[ORVEXA]\nCOM=3\nKontor=100\n") << 3;
         QTest::newRow("any letter case, CR LF, hex")
             << QByteArray("[orvexa]\r\ncom = 0x4\r\n") << 4;
-        QTest::newRow("low 8 bits") << QByteArray("[ORVEXA]\nCOM=259\n") << 3;
         QTest::newRow("other section first")
             << QByteArray("[Other]\nCOM=5\n[ORVEXA]\nSITE=x\nCOM=2\n") << 2;
-        QTest::newRow("not a number") << QByteArray("[ORVEXA]\nCOM=abc\n") << 1;
+        QTest::newRow("utf-16 with BOM")
+            << QByteArray(QStringEncoder(QStringEncoder::Utf16LE, QStringEncoder::Flag::WriteBom)(
+                   QString("[ORVEXA]\r\nSITE=Güneş\r\nCOM=4\r\n")))
+            << 4;
+        QTest::newRow("empty is the default") << QByteArray("[ORVEXA]\nCOM=\n") << 1;
+        QTest::newRow("another key refused") << QByteArray("[ORVEXA]\nKontor=70000\nCOM=3\n") << 3;
     }
     void portFromSettings() {
         QFETCH(QByteArray, ini);
@@ -216,6 +221,40 @@ class TestCardTool : public QObject {
         const Run r = runTool({"ping"}, program);
         QVERIFY2(r.code == 0, qPrintable(r.err));
         QCOMPARE(r.out, QStringList{"ok"});
+    }
+
+    // A port the file does not give as it is: the tool says so and tries none
+    // (COM1, the default, stays silent).
+    void portFromSettingsRefused_data() {
+        QTest::addColumn<QByteArray>("ini");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("beyond 255")
+            << QByteArray("[ORVEXA]\nCOM=259\n") << "COM=259 is no port number from 1 to 255";
+        QTest::newRow("zero") << QByteArray("[ORVEXA]\nCOM=0\n")
+                              << "COM=0 is no port number from 1 to 255";
+        QTest::newRow("not a number")
+            << QByteArray("[ORVEXA]\nCOM=abc\n") << "COM=abc is no port number from 1 to 255";
+        QTest::newRow("utf-16 without BOM")
+            << QByteArray(QStringEncoder(QStringEncoder::Utf16LE)(QString("[ORVEXA]\nCOM=1\n")))
+            << "cannot be read";
+    }
+    void portFromSettingsRefused() {
+        QFETCH(QByteArray, ini);
+        QFETCH(QString, said);
+        const QString program = dir->filePath("orvexa-card");
+        QVERIFY(QFile::copy(BinPath("orvexa-card"), program));
+        QFile f(dir->filePath("orvexa.ini"));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(ini);
+        f.close();
+        const Run r = runTool({"ping"}, program);
+        QVERIFY(!r.crashed);
+        QCOMPARE(r.code, 2);
+        QVERIFY2(r.err.startsWith("orvexa-card: " + dir->filePath("orvexa.ini")) &&
+                     r.err.contains(said) && r.err.contains("--port"),
+                 qPrintable(r.err));
+        QVERIFY(r.out.isEmpty());
+        QCOMPARE(sim->received(), QStringList{});
     }
 
     // The device goes away while the tool waits for a card read.

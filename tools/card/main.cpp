@@ -328,8 +328,17 @@ int main(int argc, char* argv[]) {
     if (!portNumber) {
         // The port of the program's settings file beside the tool, as the
         // program reads it.
+        const QString ini = ProgramFolder() + QStringLiteral("/orvexa.ini");
         TAppSettings settings;
-        LoadFromIni(settings, ProgramFolder() + QStringLiteral("/orvexa.ini"));
+        LoadFromIni(settings, ini);
+        // The tool does not guess a port the file does not give.
+        if (settings.FileUnreadable != IniFile::Unreadable::No)
+            return usageError(ini + QStringLiteral(" cannot be read; give --port or --device"));
+        for (const TSettingRefusal& r : settings.Refused)
+            if (r.key == QLatin1String("COM"))
+                return usageError(QStringLiteral("%1: COM=%2 is no port number from 1 to 255; give "
+                                                 "--port or --device")
+                                      .arg(ini, r.found));
         portNumber = settings.PortNum;
     }
 

@@ -53,6 +53,12 @@ const char* TAboneRecord::ColumnName(int field) {
     return field >= 0 && field < kFieldCount ? kColumns[field] : nullptr;
 }
 
+double KurusAsReal(qint64 kurus) {
+    // Both operands are exact doubles and the division rounds once, to the
+    // nearest: the same double a correctly rounded reading of the text gives.
+    return double(kurus) / 100.0;
+}
+
 std::vector<TAboneRecord> TAboneler::List() {
     const char* sql =
         "SELECT ID, ISIM, ADRES, TEL1, TEL2, SAYAC_NO, APARTMAN, KAT, DAIRE_NO, BAKIYE, CARPAN "

@@ -23,6 +23,11 @@ struct TAboneRecord {
     std::optional<double> Carpan;
 };
 
+// The REAL a money column (BAKIYE) stores for an amount in kuruş: the double
+// nearest to the amount in lira, which is also what its decimal text
+// ("12.34") reads as. Exact to the kuruş for up to 2^53 kuruş.
+double KurusAsReal(qint64 kurus);
+
 // ABONE for the subscriber registry, on the data module's connection. Every
 // method throws DatabaseError on failure; values are always bound.
 class TAboneler {

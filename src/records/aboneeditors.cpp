@@ -1,12 +1,86 @@
 #include "aboneeditors.h"
 
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QGuiApplication>
 #include <QLocale>
-#include <QRegularExpression>
-#include <QRegularExpressionValidator>
-#include <cmath>
+#include <QMenu>
+#include <QPointer>
+#include <limits>
 
-void MakePhoneField(QLineEdit* edit) {
-    edit->setInputMask(QLatin1String(kPhoneMask));
+TPhoneEdit::TPhoneEdit(QWidget* parent) : QLineEdit(parent) {
+    setInputMask(QLatin1String(kPhoneMask));
+    setAcceptDrops(false);
+}
+
+int TPhoneEdit::placesFrom(int position) {
+    // The mask has no escapes or case marks: its n-th character is the n-th
+    // place of the field.
+    const QLatin1StringView format =
+        QLatin1StringView(kPhoneMask).left(QLatin1StringView(kPhoneMask).indexOf(QLatin1Char(';')));
+    int places = 0;
+    for (qsizetype i = qMax(0, position); i < format.size(); ++i)
+        if (format[i] == QLatin1Char('0')) ++places;
+    return places;
+}
+
+bool TPhoneEdit::pasteText(const QString& text) {
+    static const QString separators = QStringLiteral("()-./");
+    const int places = placesFrom(hasSelectedText() ? selectionStart() : cursorPosition());
+    QString digits;
+    bool other = false;
+    for (QChar c : text) {
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+            digits += c;
+        else if (!c.isSpace() && !separators.contains(c))
+            other = true;
+    }
+    if (text.trimmed().isEmpty()) return false;  // nothing to paste
+    if (other || digits.isEmpty() || digits.size() > places) {
+        emit pasteRefused(text, places);
+        return false;
+    }
+    // Digits alone fill the places one by one, as typing does.
+    insert(digits);
+    return true;
+}
+
+void TPhoneEdit::keyPressEvent(QKeyEvent* e) {
+    if (e->matches(QKeySequence::Paste)) {
+        if (!isReadOnly()) pasteText(QGuiApplication::clipboard()->text());
+        e->accept();
+        return;
+    }
+    QLineEdit::keyPressEvent(e);
+}
+
+void TPhoneEdit::contextMenuEvent(QContextMenuEvent* e) {
+    QPointer<QMenu> menu = createStandardContextMenu();
+    if (!menu) return;
+    // The menu's paste goes through pasteText too. Its text is the line
+    // edit's own "&Paste", then the shortcut after a tab.
+    const QString paste = QLineEdit::tr("&Paste");
+    for (QAction* a : menu->actions()) {
+        if (a->text().section(QLatin1Char('\t'), 0, 0) != paste) continue;
+        // Whatever way the line edit made its connection.
+        a->disconnect(this);
+        connect(a, &QAction::triggered, this,
+                [this] { pasteText(QGuiApplication::clipboard()->text()); });
+    }
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(e->globalPos());
+}
+
+void TPhoneEdit::mouseReleaseEvent(QMouseEvent* e) {
+    // The middle button pastes the selection where the system has one.
+    if (e->button() == Qt::MiddleButton && QGuiApplication::clipboard()->supportsSelection() &&
+        !isReadOnly()) {
+        deselect();
+        pasteText(QGuiApplication::clipboard()->text(QClipboard::Selection));
+        e->accept();
+        return;
+    }
+    QLineEdit::mouseReleaseEvent(e);
 }
 
 QString PhoneFieldText(const QLineEdit* edit) {
@@ -23,15 +97,20 @@ QString PhoneFieldText(const QLineEdit* edit) {
     return shown;
 }
 
-void MakeMeterField(QLineEdit* edit) {
-    // Blanks around the digits (a pasted number) are taken off when it is used.
-    static const QRegularExpression digits(QStringLiteral("\\s*[0-9]{0,8}\\s*"));
-    edit->setValidator(new QRegularExpressionValidator(digits, edit));
+void MakeTextField(QLineEdit* edit) {
+    edit->setMaxLength(std::numeric_limits<int>::max());
+}
+
+void MakeNumberField(QLineEdit* edit) {
+    MakeTextField(edit);
+    edit->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 }
 
 bool IsMeterNumber(const QString& text) {
-    static const QRegularExpression meter(QStringLiteral("^[0-9]{1,8}$"));
-    return meter.match(text).hasMatch();
+    if (text.isEmpty() || text.size() > 8) return false;
+    for (QChar c : text)
+        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
+    return true;
 }
 
 QString MeterNumberText(const QString& digits) {
@@ -41,52 +120,4 @@ QString MeterNumberText(const QString& digits) {
 QString FormatAboneNumber(double value) {
     if (value == 0) return QStringLiteral("0");  // also -0
     return QLocale::c().toString(value, 'f', QLocale::FloatingPointShortest);
-}
-
-TNumberValidator::TNumberValidator(std::optional<double> minimum, QObject* parent)
-    : QValidator(parent), minimum_(minimum) {}
-
-QValidator::State TNumberValidator::validate(QString& input, int&) const {
-    static const QRegularExpression shape(QStringLiteral("^-?[0-9]*\\.?[0-9]*$"));
-    if (!shape.match(input).hasMatch()) return Invalid;
-    if (input.startsWith(QLatin1Char('-')) && minimum_ && *minimum_ >= 0) return Invalid;
-    QString digits;
-    for (QChar c : input)
-        if (c.isDigit()) digits += c;
-    qsizetype lead = 0;
-    while (lead < digits.size() && digits.at(lead) == QLatin1Char('0')) ++lead;
-    if (digits.size() - lead > kMaxDigits) return Invalid;
-    if (digits.isEmpty()) return Intermediate;  // "", "-", "."
-    bool ok = false;
-    const double v = QLocale::c().toDouble(input, &ok);
-    if (!ok) return Intermediate;
-    if (minimum_ && v < *minimum_) return Intermediate;
-    return Acceptable;
-}
-
-TNumberEdit::TNumberEdit(std::optional<double> minimum, double initial, QWidget* parent)
-    : QLineEdit(parent), minimum_(minimum), value_(initial) {
-    setValidator(new TNumberValidator(minimum, this));
-    setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    setText(FormatAboneNumber(value_));
-    connect(this, &QLineEdit::textEdited, this, [this](const QString& text) {
-        if (!hasAcceptableInput()) return;
-        value_ = QLocale::c().toDouble(text);
-    });
-}
-
-void TNumberEdit::setValue(double v) {
-    if (minimum_ && v < *minimum_) v = *minimum_;
-    value_ = v;
-    setText(FormatAboneNumber(v));
-}
-
-void TNumberEdit::commit() {
-    const QString shown = FormatAboneNumber(value_);
-    if (text() != shown) setText(shown);
-}
-
-void TNumberEdit::focusOutEvent(QFocusEvent* e) {
-    commit();
-    QLineEdit::focusOutEvent(e);
 }

@@ -7,6 +7,7 @@
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
+#include "abonevalues.h"
 #include "busypointer.h"
 #include "databasetexts.h"
 #include "prompts.h"
@@ -27,11 +28,14 @@ QString headerKey(int field) {
 // address Enter starts a new line and Ctrl+Enter (or Tab) stores it.
 class AboneDelegate : public QStyledItemDelegate {
   public:
-    using QStyledItemDelegate::QStyledItemDelegate;
+    using PasteRefused = std::function<void(int column, const QString& text, int places)>;
+    AboneDelegate(PasteRefused onPasteRefused, QObject* parent)
+        : QStyledItemDelegate(parent), onPasteRefused_(std::move(onPasteRefused)) {}
 
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&,
                           const QModelIndex& index) const override {
-        switch (index.column()) {
+        const int column = index.column();
+        switch (column) {
             case Field::ADRES: {
                 auto* edit = new QPlainTextEdit(parent);
                 edit->setTabChangesFocus(true);
@@ -39,26 +43,25 @@ class AboneDelegate : public QStyledItemDelegate {
             }
             case Field::TEL1:
             case Field::TEL2: {
-                auto* edit = new QLineEdit(parent);
-                MakePhoneField(edit);
+                auto* edit = new TPhoneEdit(parent);
+                QObject::connect(edit, &TPhoneEdit::pasteRefused, edit,
+                                 [this, column](const QString& text, int places) {
+                                     if (onPasteRefused_) onPasteRefused_(column, text, places);
+                                 });
                 return edit;
             }
-            case Field::SAYAC_NO: {
-                auto* edit = new QLineEdit(parent);
-                MakeMeterField(edit);
-                return edit;
-            }
-            case Field::BAKIYE:
-                return new TNumberEdit(std::nullopt, 0, parent);
-            case Field::CARPAN:
-                return new TNumberEdit(1.0, 1, parent);
         }
-        return QStyledItemDelegate::createEditor(parent, option, index);
+        auto* edit = new QLineEdit(parent);
+        if (column == Field::BAKIYE || column == Field::CARPAN)
+            MakeNumberField(edit);
+        else
+            MakeTextField(edit);
+        return edit;
     }
 
     void setEditorData(QWidget* editor, const QModelIndex& index) const override {
-        const QVariant v = index.data(Qt::EditRole);
-        if (auto* n = qobject_cast<TNumberEdit*>(editor)) return n->setValue(v.toDouble());
+        // A number as the cell shows it, so that it reads back the same.
+        const QVariant v = index.data(Qt::DisplayRole);
         if (auto* p = qobject_cast<QPlainTextEdit*>(editor)) return p->setPlainText(v.toString());
         if (auto* l = qobject_cast<QLineEdit*>(editor)) {
             l->setText(v.toString());
@@ -70,13 +73,14 @@ class AboneDelegate : public QStyledItemDelegate {
 
     void setModelData(QWidget* editor, QAbstractItemModel* model,
                       const QModelIndex& index) const override {
-        if (auto* n = qobject_cast<TNumberEdit*>(editor)) {
-            n->commit();
-            model->setData(index, n->value(), Qt::EditRole);
-        } else if (auto* p = qobject_cast<QPlainTextEdit*>(editor)) {
+        if (auto* p = qobject_cast<QPlainTextEdit*>(editor)) {
             model->setData(index, p->toPlainText(), Qt::EditRole);
-        } else if (auto* l = qobject_cast<QLineEdit*>(editor); l && !l->inputMask().isEmpty()) {
-            model->setData(index, PhoneFieldText(l), Qt::EditRole);
+        } else if (auto* t = qobject_cast<TPhoneEdit*>(editor)) {
+            // A stored number the mask cannot show whole is shown cut; only
+            // what the clerk changed in it is stored.
+            if (t->isModified()) model->setData(index, PhoneFieldText(t), Qt::EditRole);
+        } else if (auto* l = qobject_cast<QLineEdit*>(editor)) {
+            model->setData(index, l->text(), Qt::EditRole);
         } else {
             QStyledItemDelegate::setModelData(editor, model, index);
         }
@@ -106,7 +110,18 @@ class AboneDelegate : public QStyledItemDelegate {
         }
         return QStyledItemDelegate::eventFilter(object, event);
     }
+
+  private:
+    PasteRefused onPasteRefused_;
 };
+
+// A typed value quoted in a message: a long one by its beginning.
+QString quoted(const QString& typed) {
+    qsizetype shown = 40;
+    if (typed.size() <= shown) return typed;
+    if (typed.at(shown - 1).isHighSurrogate()) --shown;  // not half a character
+    return typed.left(shown) + QStringLiteral("…");
+}
 }  // namespace
 
 TAboneForm::TAboneForm(TDM& dm, QWidget* parent)
@@ -116,11 +131,11 @@ TAboneForm::TAboneForm(TDM& dm, QWidget* parent)
       Kat(new QLineEdit(this)),
       Daire(new QLineEdit(this)),
       Adres(new QPlainTextEdit(this)),
-      Tel1(new QLineEdit(this)),
-      Tel2(new QLineEdit(this)),
+      Tel1(new TPhoneEdit(this)),
+      Tel2(new TPhoneEdit(this)),
       SayacSeriNo(new QLineEdit(this)),
-      ceBakiye(new TNumberEdit(std::nullopt, 0, this)),
-      ceCarpan(new TNumberEdit(1.0, 1, this)),
+      ceBakiye(new QLineEdit(QStringLiteral("0"), this)),
+      ceCarpan(new QLineEdit(QStringLiteral("1"), this)),
       cxButton1(new QPushButton(QStringLiteral("Tamam"), this)),
       cxButton2(new QPushButton(QStringLiteral("İptal"), this)),
       cxGrid1(new QTableView(this)),
@@ -167,9 +182,14 @@ TAboneForm::TAboneForm(TDM& dm, QWidget* parent)
     fields->setColumnStretch(1, 1);
     Adres->setTabChangesFocus(true);
     Adres->setFixedHeight(Adres->fontMetrics().lineSpacing() * 3 + 12);
-    MakePhoneField(Tel1);
-    MakePhoneField(Tel2);
-    MakeMeterField(SayacSeriNo);
+    for (QLineEdit* e : {Isim, Apartman, Kat, Daire, SayacSeriNo}) MakeTextField(e);
+    MakeNumberField(ceBakiye);
+    MakeNumberField(ceCarpan);
+    for (TPhoneEdit* edit : {Tel1, Tel2})
+        connect(edit, &TPhoneEdit::pasteRefused, this,
+                [this, edit](const QString& pasted, int places) {
+                    refusePaste(entryCaption(edit), pasted, places);
+                });
     cxButton1->setObjectName(QStringLiteral("cxButton1"));
     cxButton2->setObjectName(QStringLiteral("cxButton2"));
     cxButton1->setAutoDefault(false);
@@ -178,7 +198,11 @@ TAboneForm::TAboneForm(TDM& dm, QWidget* parent)
     cxGrid1->setObjectName(QStringLiteral("cxGrid1"));
     cxNavigator1->setObjectName(QStringLiteral("cxNavigator1"));
     cxGrid1->setModel(&AboneList);
-    cxGrid1->setItemDelegate(new AboneDelegate(cxGrid1));
+    cxGrid1->setItemDelegate(new AboneDelegate(
+        [this](int column, const QString& pasted, int places) {
+            refusePaste(columnCaption(column), pasted, places);
+        },
+        cxGrid1));
     cxGrid1->setSelectionBehavior(QAbstractItemView::SelectItems);
     cxGrid1->setSelectionMode(QAbstractItemView::ExtendedSelection);
     cxGrid1->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
@@ -204,6 +228,9 @@ TAboneForm::TAboneForm(TDM& dm, QWidget* parent)
     });
     AboneList.setDuplicateHandler([this] {
         ShowMessage(this, Prompts::Kind::Error, QString::fromUtf8(kAboneDuplicateMessage));
+    });
+    AboneList.setRefusedHandler([this](int field, const QString& typed) {
+        ShowMessage(this, Prompts::Kind::Error, refusalText(field, columnCaption(field), typed));
     });
     connect(&AboneList, &QAbstractItemModel::dataChanged, this,
             [this](const QModelIndex& from, const QModelIndex& to) {
@@ -270,6 +297,14 @@ void TAboneForm::fitRowHeight(int row) {
 void TAboneForm::cxButton1Click() {
     const QString typed = SayacSeriNo->text().trimmed();
     if (typed.isEmpty()) return;
+    // Every value is read before the database is asked anything; the first
+    // one refused, top to bottom, is said and nothing is stored.
+    if (CharacterCount(Isim->text()) > kMaxIsimLength) return refuseEntry(Field::ISIM, Isim);
+    if (!IsMeterNumber(typed)) return refuseEntry(Field::SAYAC_NO, SayacSeriNo);
+    const std::optional<qint64> bakiye = ReadBakiyeKurus(ceBakiye->text());
+    if (!bakiye) return refuseEntry(Field::BAKIYE, ceBakiye);
+    const std::optional<qint64> carpan = ReadCarpan(ceCarpan->text());
+    if (!carpan) return refuseEntry(Field::CARPAN, ceCarpan);
     // Kept as eight digits, as the card carries it and every look-up asks.
     const QString sayacNo = MeterNumberText(typed);
     try {
@@ -277,18 +312,18 @@ void TAboneForm::cxButton1Click() {
             ShowMessage(this, Prompts::Kind::Error, QString::fromUtf8(kAboneDuplicateMessage));
             return;
         }
-        ceBakiye->commit();
-        ceCarpan->commit();
         BusyPointer busy;
         if (!dm_.dbAboneEkle(Isim->text(), Adres->toPlainText(), PhoneFieldText(Tel1),
                              PhoneFieldText(Tel2), sayacNo, Apartman->text(), Kat->text(),
-                             Daire->text(), ceBakiye->value(), ceCarpan->value())) {
+                             Daire->text(), KurusAsReal(*bakiye), double(*carpan))) {
             busy.release();
             showRefusedInsert(sayacNo);
             return;
         }
         // Stored: the fields are emptied even if the list cannot be read again.
-        for (QLineEdit* e : {Isim, Apartman, Kat, Daire, Tel1, Tel2, SayacSeriNo}) e->clear();
+        for (QLineEdit* e : {Isim, Apartman, Kat, Daire, static_cast<QLineEdit*>(Tel1),
+                             static_cast<QLineEdit*>(Tel2), SayacSeriNo})
+            e->clear();
         Adres->clear();
         Isim->setFocus();
         AboneList.reload();
@@ -298,6 +333,49 @@ void TAboneForm::cxButton1Click() {
     } catch (const DatabaseError& e) {
         ShowMessage(this, Prompts::Kind::Error, DatabaseFailureText(e));
     }
+}
+
+QString TAboneForm::entryCaption(const QWidget* entry) const {
+    for (const QLabel* label : Labels) {
+        if (label->buddy() != entry) continue;
+        QString caption = label->text().trimmed();
+        if (caption.endsWith(QLatin1Char(':'))) caption.chop(1);
+        return caption.trimmed();
+    }
+    return QString();
+}
+
+QString TAboneForm::columnCaption(int field) const {
+    return AboneList.headerData(field, Qt::Horizontal, Qt::DisplayRole).toString();
+}
+
+QString TAboneForm::refusalText(int field, const QString& caption, const QString& typed) const {
+    const auto number = [](qint64 n) { return QString::number(n); };
+    switch (field) {
+        case Field::ISIM:
+            return text("NAME_TOO_LONG",
+                        {caption, number(CharacterCount(typed)), number(kMaxIsimLength)});
+        case Field::SAYAC_NO:
+            return text("BAD_METER", {caption, quoted(typed)});
+        case Field::BAKIYE:
+            return text("BAD_BALANCE", {caption, quoted(typed), KurusText(-kMaxBakiyeKurus),
+                                        KurusText(kMaxBakiyeKurus)});
+        case Field::CARPAN:
+            return text("BAD_MULTIPLIER",
+                        {caption, quoted(typed), number(kMinCarpan), number(kMaxCarpan)});
+    }
+    return QString();
+}
+
+void TAboneForm::refuseEntry(int field, QLineEdit* entry) {
+    ShowMessage(this, Prompts::Kind::Error, refusalText(field, entryCaption(entry), entry->text()));
+    entry->setFocus();
+    entry->selectAll();
+}
+
+void TAboneForm::refusePaste(const QString& caption, const QString& pasted, int places) {
+    ShowMessage(this, Prompts::Kind::Error,
+                text("BAD_PHONE_PASTE", {caption, quoted(pasted), QString::number(places)}));
 }
 
 void TAboneForm::showRefusedInsert(const QString& sayacNo) {

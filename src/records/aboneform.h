@@ -30,11 +30,11 @@ class TAboneForm : public QDialog {
     QLineEdit* Kat;
     QLineEdit* Daire;
     QPlainTextEdit* Adres;
-    QLineEdit* Tel1;
-    QLineEdit* Tel2;
+    TPhoneEdit* Tel1;
+    TPhoneEdit* Tel2;
     QLineEdit* SayacSeriNo;
-    TNumberEdit* ceBakiye;
-    TNumberEdit* ceCarpan;
+    QLineEdit* ceBakiye;             // starts at "0"
+    QLineEdit* ceCarpan;             // starts at "1"
     std::array<QLabel*, 10> Labels;  // cxLabel1..cxLabel10, top to bottom
     QPushButton* cxButton1;          // "Tamam": saves
     QPushButton* cxButton2;          // "İptal": closes
@@ -59,6 +59,16 @@ class TAboneForm : public QDialog {
     int rowHeight(int lines) const;
     QString text(const char* key, const QStringList& args = {}) const;
     void showRefusedInsert(const QString& sayacNo);
+    // Why a typed value of a field (TAboneRecord::Field) is refused, naming
+    // the field by its caption.
+    QString refusalText(int field, const QString& caption, const QString& typed) const;
+    // Says why the value typed into an entry field is refused and puts the
+    // focus there, the text kept and selected for correcting.
+    void refuseEntry(int field, QLineEdit* entry);
+    void refusePaste(const QString& caption, const QString& pasted, int places);
+    // An entry field's caption as the window shows it, without its colon.
+    QString entryCaption(const QWidget* entry) const;
+    QString columnCaption(int field) const;
 
     TDM& dm_;
     int lineRowHeight_ = 0;

@@ -6,6 +6,7 @@
 #include <numeric>
 
 #include "aboneeditors.h"
+#include "abonevalues.h"
 
 namespace {
 using Field = TAboneRecord::Field;
@@ -152,36 +153,53 @@ bool TAboneModel::setData(const QModelIndex& index, const QVariant& value, int r
         return false;
     TAboneRecord& r = recordAt(index.row());
     const int f = index.column();
-    const auto refuse = [this](const DatabaseError& e) {
-        if (onError_) onError_(e);
+    const QString typed = value.toString();
+    const auto refuse = [&] {
+        if (onRefused_) onRefused_(f, typed);
         return false;
     };
     try {
         if (f < TAboneRecord::kTextFields) {
-            QString text = value.toString();
+            // Given back unchanged: stays, whatever it holds.
+            if (typed == r.text[f]) return true;
+            QString text = typed;
             if (f == Field::SAYAC_NO) {
                 text = text.trimmed();
-                if (IsMeterNumber(text)) text = MeterNumberText(text);
+                if (!IsMeterNumber(text)) return refuse();
+                text = MeterNumberText(text);
                 if (text == r.text[f]) return true;
-                if (!IsMeterNumber(text) || table_->SayacNoTaken(text, r.ID)) {
+                if (table_->SayacNoTaken(text, r.ID)) {
                     if (onDuplicate_) onDuplicate_();
                     return false;
                 }
             }
             if (text == r.text[f]) return true;
+            if (f == Field::ISIM && CharacterCount(text) > kMaxIsimLength) return refuse();
             table_->SetField(r.ID, f, text);
             r.text[f] = text;
         } else {
-            bool ok = false;
-            const double v = value.toDouble(&ok);
-            if (!ok || (f == Field::CARPAN && v < 1)) return false;  // the editor refuses these
             std::optional<double>& stored = f == Field::BAKIYE ? r.Bakiye : r.Carpan;
+            // The value as shown, given back unchanged, stays as it is, also
+            // one these rules would refuse (written before them or elsewhere).
+            const QString t = typed.trimmed();
+            if (stored ? t == FormatAboneNumber(*stored) : t.isEmpty()) return true;
+            double v = 0;
+            if (f == Field::BAKIYE) {
+                const auto kurus = ReadBakiyeKurus(t);
+                if (!kurus) return refuse();
+                v = KurusAsReal(*kurus);
+            } else {
+                const auto carpan = ReadCarpan(t);
+                if (!carpan) return refuse();
+                v = double(*carpan);
+            }
             if (stored == v) return true;
             table_->SetField(r.ID, f, v);
             stored = v;
         }
     } catch (const DatabaseError& e) {
-        return refuse(e);
+        if (onError_) onError_(e);
+        return false;
     }
     emit dataChanged(index, index);
     return true;

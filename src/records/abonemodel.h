@@ -25,9 +25,14 @@ class TAboneModel : public QAbstractTableModel {
     void setErrorHandler(std::function<void(const DatabaseError&)> handler) {
         onError_ = std::move(handler);
     }
-    // A meter number refused: registered for another subscriber, or not 1 to
-    // 8 digits.
+    // A meter number registered for another subscriber.
     void setDuplicateHandler(std::function<void()> handler) { onDuplicate_ = std::move(handler); }
+    // A typed value the field does not take (abonevalues.h): a meter number
+    // that is not 1 to 8 digits, a name too long, a balance or multiplier out
+    // of its range or not written as one. Nothing is stored.
+    void setRefusedHandler(std::function<void(int field, const QString& typed)> handler) {
+        onRefused_ = std::move(handler);
+    }
 
     // Reads every row, in the current sort order; throws DatabaseError.
     void open(TDbConnection& con);
@@ -41,6 +46,7 @@ class TAboneModel : public QAbstractTableModel {
     QVariant headerData(int section, Qt::Orientation o, int role) const override;
     bool setHeaderData(int section, Qt::Orientation o, const QVariant& value, int role) override;
     Qt::ItemFlags flags(const QModelIndex& index) const override;
+    // The value as typed: text, read by the field's rules (abonevalues.h).
     bool setData(const QModelIndex& index, const QVariant& value, int role) override;
     void sort(int column, Qt::SortOrder order) override;
 
@@ -65,4 +71,5 @@ class TAboneModel : public QAbstractTableModel {
     QStringList headers_;
     std::function<void(const DatabaseError&)> onError_;
     std::function<void()> onDuplicate_;
+    std::function<void(int, const QString&)> onRefused_;
 };

@@ -43,6 +43,38 @@ const TextRow kRows[] = {
      "Değişiklik kaydedilmedi.\n%s"},
     {"TAboneForm", stStrings, "NOT_DELETED", "The customer was not deleted.\n%s",
      "Abone silinmedi.\n%s"},
+    // Typed values refused, in the entry fields and in the grid. %0:s: the
+    // field's caption; %1:s: what was typed.
+    {"TAboneForm", stStrings, "BAD_METER",
+     "%0:s: \"%1:s\" is not a meter serial number: it must be 1 to 8 digits (0-9). Nothing "
+     "was stored.",
+     "%0:s: \"%1:s\" bir sayaç seri numarası değil: 1 ile 8 arasında rakamdan (0-9) oluşmalıdır. "
+     "Hiçbir şey kaydedilmedi."},
+    // %2:s, %3:s: the smallest and the largest balance.
+    {"TAboneForm", stStrings, "BAD_BALANCE",
+     "%0:s: \"%1:s\" is not a balance: it must be an amount in TL from %2:s to %3:s, with at "
+     "most two decimals (kuruş) after \".\" or \",\". Nothing was stored.",
+     "%0:s: \"%1:s\" bir bakiye değil: %2:s ile %3:s TL arasında, \".\" ya da \",\" ile en çok iki "
+     "ondalıklı (kuruş) bir tutar olmalıdır. Hiçbir şey kaydedilmedi."},
+    // %2:s, %3:s: the smallest and the largest multiplier.
+    {"TAboneForm", stStrings, "BAD_MULTIPLIER",
+     "%0:s: \"%1:s\" is not a multiplier: it must be a whole number from %2:s to %3:s. Nothing "
+     "was stored.",
+     "%0:s: \"%1:s\" bir çarpan değil: %2:s ile %3:s arasında bir tam sayı olmalıdır. Hiçbir şey "
+     "kaydedilmedi."},
+    // %1:s: the characters of the name typed; %2:s: the most it may have.
+    {"TAboneForm", stStrings, "NAME_TOO_LONG",
+     "%0:s: the name has %1:s characters; it may have at most %2:s. Nothing was stored.",
+     "%0:s: isim %1:s karakter; en çok %2:s karakter olabilir. Hiçbir şey kaydedilmedi."},
+    // %1:s: the text pasted; %2:s: the digits there is room for from the
+    // cursor.
+    {"TAboneForm", stStrings, "BAD_PHONE_PASTE",
+     "%0:s: \"%1:s\" was not pasted: the field takes only the digits of a telephone number, as "
+     "(0232) 555 12 34 (blanks, brackets, \"-\", \".\" and \"/\" between them are left out), "
+     "and from the cursor it has room for %2:s more. Nothing was pasted.",
+     "%0:s: \"%1:s\" yapıştırılmadı: bu alan yalnız (0232) 555 12 34 gibi bir telefon numarasının "
+     "rakamlarını alır (aradaki boşluk, parantez, \"-\", \".\" ve \"/\" atlanır) ve imleçten "
+     "sonra en çok %2:s rakama yer var. Hiçbir şey yapıştırılmadı."},
     // The grid's delete question: the customer's name, then the meter number.
     {"TAboneForm", stStrings, "DELETE_RECORD", "Delete the customer \"%s\" (meter %s)?",
      "\"%s\" abonesi (sayaç %s) silinsin mi?"},

@@ -1,5 +1,7 @@
 // The subscriber registry on a real database file, driven through its widgets.
+#include <QClipboard>
 #include <QHeaderView>
+#include <QMenu>
 #include <QSqlError>
 #include <QtTest>
 
@@ -50,19 +52,108 @@ QWidget* openEditor(TAboneForm& form, int row, int column) {
     return nullptr;
 }
 
-// Replaces a cell's value by typing, and stores it the way the keyboard does.
-void typeIntoCell(TAboneForm& form, int row, int column, const QString& typed) {
+// Replaces what a field or editor holds: typed as key presses (a line break
+// as Return), or pasted from the clipboard with Ctrl+V.
+void replaceText(QWidget* field, const QString& text, bool paste = false) {
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(field, Qt::Key_Delete);
+    if (paste) {
+        QGuiApplication::clipboard()->setText(text);
+        QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+        return;
+    }
+    const QStringList lines = text.split('\n');
+    for (int i = 0; i < lines.size(); ++i) {
+        if (i > 0) QTest::keyClick(field, Qt::Key_Return);
+        typeText(field, lines[i]);
+    }
+}
+
+// Pastes at the cursor: by Ctrl+V, or by the field's context menu.
+void pasteInto(QWidget* field, const QString& text, bool byMenu) {
+    QGuiApplication::clipboard()->setText(text);
+    if (!byMenu) return QTest::keyClick(field, Qt::Key_V, Qt::ControlModifier);
+    QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(2, 2),
+                            field->mapToGlobal(QPoint(2, 2)));
+    QApplication::sendEvent(field, &event);
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    QVERIFY(menu);
+    QAction* paste = nullptr;
+    for (QAction* a : menu->actions())
+        if (a->text().startsWith(QLineEdit::tr("&Paste"))) paste = a;
+    QVERIFY(paste);
+    paste->trigger();
+    menu->close();
+}
+
+// Replaces a cell's value by typing (or pasting), and stores it the way the
+// keyboard does.
+void typeIntoCell(TAboneForm& form, int row, int column, const QString& typed, bool paste = false) {
     QWidget* editor = openEditor(form, row, column);
     QVERIFY(editor);
-    QTest::keyClick(editor, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClick(editor, Qt::Key_Delete);
-    const QStringList lines = typed.split('\n');
-    for (int i = 0; i < lines.size(); ++i) {
-        if (i > 0) QTest::keyClick(editor, Qt::Key_Return);
-        typeText(editor, lines[i]);
-    }
+    replaceText(editor, typed, paste);
     const bool multiLine = qobject_cast<QPlainTextEdit*>(editor);
     QTest::keyClick(editor, Qt::Key_Return, multiLine ? Qt::ControlModifier : Qt::NoModifier);
+}
+
+// A typed value as a message quotes it: a long one by its first 40
+// characters.
+QString quoted(const QString& typed) {
+    return typed.size() <= 40 ? typed : typed.left(40) + QString::fromUtf8("…");
+}
+
+// A stored value is the one expected, a number to the last bit.
+void sameValue(const QVariant& actual, const QVariant& expected) {
+    QVERIFY2(actual.isValid() && !actual.isNull(), "no value");
+    if (expected.typeId() != QMetaType::Double) {
+        QCOMPARE(actual.toString(), expected.toString());
+        return;
+    }
+    bool ok = false;
+    const double v = actual.toDouble(&ok);
+    QVERIFY2(ok && v == expected.toDouble(),
+             qPrintable(
+                 QString("%1 is not %2").arg(v, 0, 'g', 17).arg(expected.toDouble(), 0, 'g', 17)));
+}
+
+// The entry field of a column in the new subscriber's fields.
+QWidget* entryOf(TAboneForm& f, int column) {
+    QWidget* const fields[] = {f.Isim,     f.Adres, f.Tel1,  f.Tel2,     f.SayacSeriNo,
+                               f.Apartman, f.Kat,   f.Daire, f.ceBakiye, f.ceCarpan};
+    return fields[column];
+}
+
+QString textOf(QWidget* field) {
+    if (auto* p = qobject_cast<QPlainTextEdit*>(field)) return p->toPlainText();
+    return qobject_cast<QLineEdit*>(field)->text();
+}
+
+// The captions the window shows in Turkish: the entry field's label without
+// its colon, and the grid's.
+QString entryCaption(int column) {
+    const char* const captions[] = {"Müşteri Adı", "Adres", "Tel #1",   "Tel #2", "Sayaç No",
+                                    "Apartman",    "Kat",   "Daire No", "Bakiye", "Akım Çarpanı"};
+    return QString::fromUtf8(captions[column]);
+}
+QString gridCaption(int column) {
+    const char* const captions[] = {"İsim",     "Adres", "Tel #1", "Tel #2", "Sayaç No",
+                                    "Apartman", "Kat",   "Daire",  "Bakiye", "Akım Çarpanı"};
+    return QString::fromUtf8(captions[column]);
+}
+
+// `count` characters of four bytes each in UTF-8, scattered so that they do
+// not compress.
+QString wideCharacters(int count) {
+    QString s;
+    quint32 x = 2463534242u;
+    for (int i = 0; i < count; ++i) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        const char32_t c = 0x10000 + x % 0xF0000;
+        s += QString::fromUcs4(&c, 1);
+    }
+    return s;
 }
 
 QStringList columnOf(const TAboneModel& m, int column) {
@@ -124,6 +215,80 @@ class AboneFormTest : public QObject {
         typeText(f.Adres, tr8("Çankaya / Ankara"));
         QTest::keyClicks(f.Tel1, "02325551234");
         f.SayacSeriNo->setText(serial);  // also blanks, which cannot be typed
+    }
+
+    // Sets a column of the first subscriber (ID 1), as another program would.
+    void update(const QString& column, const QVariant& v) {
+        TDbConnection con("raw", dbSite());
+        QSqlQuery q(con.database());
+        QVERIFY(q.prepare("UPDATE ABONE SET " + column + " = ? WHERE ID = 1"));
+        q.addBindValue(v);
+        QVERIFY2(q.exec(), qPrintable(q.lastError().text()));
+    }
+
+    // One value of a column entered where a clerk enters it. First into the
+    // new subscriber's field, saved by "Tamam" after a subscriber saved with
+    // `before` there (which must not stay for the next one); then into the
+    // first subscriber's cell in the grid. Either stored as `stored`, or
+    // refused with `message` (%1: the caption, %2: the value quoted), nothing
+    // stored then: the typed text stays in the field, the old value in the
+    // cell.
+    void checkBothPaths(int column, const QString& before, const QString& typed,
+                        const QVariant& stored, const QString& message, bool paste = false) {
+        const QString name = TAboneRecord::ColumnName(column);
+        const bool meter = column == Field::SAYAC_NO;
+        const auto refusal = [&](const QString& caption) {
+            return QString(message).replace("%1", caption).replace("%2", quoted(typed));
+        };
+        TDM dm(nullptr, dbSite());
+        TAboneForm f(dm);
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        QWidget* field = entryOf(f, column);
+
+        if (!meter) f.SayacSeriNo->setText("501");
+        replaceText(field, before);
+        QTest::mouseClick(f.cxButton1, Qt::LeftButton);
+        QVERIFY2(shown->shown.isEmpty(), qPrintable(shown->texts().join('|')));
+        QCOMPARE(aboneCount(), 3);
+
+        if (!meter) f.SayacSeriNo->setText("502");
+        replaceText(field, typed, paste);
+        QTest::mouseClick(f.cxButton1, Qt::LeftButton);
+        if (stored.isValid()) {
+            QVERIFY2(shown->shown.isEmpty(), qPrintable(shown->texts().join('|')));
+            QCOMPARE(aboneCount(), 4);
+            const QString sayacNo = meter ? stored.toString() : "00000502";
+            sameValue(value("SELECT " + name + " FROM ABONE WHERE SAYAC_NO = ?", {sayacNo}),
+                      stored);
+            if (QTest::currentTestFailed()) return;
+            // The grid's subscriber may take the same number.
+            if (meter) exec({"DELETE FROM ABONE WHERE SAYAC_NO = '" + sayacNo + "'"});
+        } else {
+            QCOMPARE(shown->texts(), QStringList{refusal(entryCaption(column))});
+            QCOMPARE(shown->shown[0].kind, Prompts::Kind::Error);
+            QCOMPARE(aboneCount(), 3);
+            QCOMPARE(textOf(field), typed);
+            QCOMPARE(f.focusWidget(), field);
+        }
+        shown->shown.clear();
+
+        const QString first = "SELECT " + name + " FROM ABONE WHERE ID = 1";
+        const QVariant old = value(first);
+        const int row = f.AboneList.rowOfSayacNo("10482731");
+        const QModelIndex cell = f.AboneList.index(row, column);
+        const QString shownBefore = cell.data().toString();
+        typeIntoCell(f, row, column, typed, paste);
+        if (stored.isValid()) {
+            QVERIFY2(shown->shown.isEmpty(), qPrintable(shown->texts().join('|')));
+            sameValue(value(first), stored);
+            sameValue(cell.data(Qt::EditRole), stored);
+        } else {
+            QCOMPARE(shown->texts(), QStringList{refusal(gridCaption(column))});
+            QCOMPARE(shown->shown[0].kind, Prompts::Kind::Error);
+            sameValue(value(first), old);
+            QCOMPARE(cell.data().toString(), shownBefore);
+        }
     }
 
   private slots:
@@ -222,9 +387,8 @@ class AboneFormTest : public QObject {
         QVERIFY(QTest::qWaitForWindowExposed(&f));
         typeEntry(f, tr8("Çağrı Işık"), "00000042");
         QTest::keyClicks(f.Tel2, "0532");
-        QTest::keyClicks(f.ceBakiye, "12.5");
-        f.ceCarpan->selectAll();
-        QTest::keyClicks(f.ceCarpan, "2");
+        replaceText(f.ceBakiye, "12.5");
+        replaceText(f.ceCarpan, "2");
         QTest::mouseClick(f.cxButton1, Qt::LeftButton);
         QVERIFY2(shown->shown.isEmpty(), qPrintable(shown->texts().join('|')));
 
@@ -252,7 +416,7 @@ class AboneFormTest : public QObject {
         for (QLineEdit* e : {f.Tel1, f.Tel2}) QCOMPARE(e->displayText(), "(____) ___ __ __");
         QVERIFY(f.Adres->toPlainText().isEmpty());
         QCOMPARE(f.ceBakiye->text(), QString("12.5"));
-        QCOMPARE(f.ceCarpan->value(), 2.0);
+        QCOMPARE(f.ceCarpan->text(), QString("2"));
         QCOMPARE(f.focusWidget(), f.Isim);
         const QModelIndex current = f.cxGrid1->currentIndex();
         QCOMPARE(f.AboneList.record(current.row()).text[Field::SAYAC_NO], QString("00000042"));
@@ -261,82 +425,383 @@ class AboneFormTest : public QObject {
                 f.cxGrid1->rowHeight(f.AboneList.rowOfSayacNo("10482744")));
     }
 
-    // A telephone is stored as typed: nothing typed stores empty text, never
-    // the bare mask.
-    void telephoneAsStored_data() {
+    // A telephone is stored as the field shows it: nothing typed stores empty
+    // text, never the bare mask. A pasted number goes in whole or not at all.
+    void telephone_data() {
         QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("pasted");  // after the typing, at the cursor
+        QTest::addColumn<bool>("byMenu");     // else Ctrl+V
         QTest::addColumn<QString>("stored");
+        QTest::addColumn<int>("refusedRoom");  // -1: no refusal
         QTest::newRow("untouched") << ""
-                                   << "";
+                                   << "" << false << "" << -1;
         QTest::newRow("whole") << "02325551234"
-                               << "(0232) 555 12 34";
+                               << "" << false << "(0232) 555 12 34" << -1;
         QTest::newRow("area code only") << "0232"
-                                        << "(0232)";
+                                        << "" << false << "(0232)" << -1;
         QTest::newRow("partly") << "023255"
-                                << "(0232) 55";
+                                << "" << false << "(0232) 55" << -1;
+        QTest::newRow("pasted with blanks")
+            << ""
+            << "0532 412 45 67" << false << "(0532) 412 45 67" << -1;
+        QTest::newRow("pasted with brackets and dashes")
+            << ""
+            << "(0312) 555-12-34" << false << "(0312) 555 12 34" << -1;
+        QTest::newRow("pasted with dots and a slash")
+            << ""
+            << " 0312/555.12.34 " << false << "(0312) 555 12 34" << -1;
+        QTest::newRow("pasted after the area code")
+            << "0532"
+            << "412 45 67" << false << "(0532) 412 45 67" << -1;
+        QTest::newRow("pasted by the menu") << ""
+                                            << "0532 412 45 67" << true << "(0532) 412 45 67" << -1;
+        // The mask would take "90 532 41 24" of it.
+        QTest::newRow("country code refused") << ""
+                                              << "+90 532 412 45 67" << false << "" << 11;
+        QTest::newRow("extension refused") << ""
+                                           << "0312 555 12 34 dahili 5" << false << "" << 11;
+        QTest::newRow("twelve digits refused") << ""
+                                               << "053241245678" << false << "" << 11;
+        QTest::newRow("more digits than places left") << "0532412"
+                                                      << "45678" << false << "(0532) 412" << 4;
+        QTest::newRow("refused by the menu") << ""
+                                             << "+90 532 412 45 67" << true << "" << 11;
     }
-    void telephoneAsStored() {
+    void telephone() {
         QFETCH(QString, typed);
+        QFETCH(QString, pasted);
+        QFETCH(bool, byMenu);
         QFETCH(QString, stored);
+        QFETCH(int, refusedRoom);
+        const auto message = [&](const QString& caption) {
+            return tr8("%1: \"%2\" yapıştırılmadı: bu alan yalnız (0232) 555 12 34 gibi bir "
+                       "telefon numarasının rakamlarını alır (aradaki boşluk, parantez, \"-\", "
+                       "\".\" ve \"/\" atlanır) ve imleçten sonra en çok %3 rakama yer var. "
+                       "Hiçbir şey yapıştırılmadı.")
+                .arg(caption, pasted, QString::number(refusedRoom));
+        };
         TDM dm(nullptr, dbSite());
         TAboneForm f(dm);
-        QTest::keyClicks(f.Tel2, typed);
-        f.SayacSeriNo->setText("777");
-        QTest::mouseClick(f.cxButton1, Qt::LeftButton);
-        QCOMPARE(value("SELECT TEL2 FROM ABONE WHERE SAYAC_NO = '00000777'"), QVariant(stored));
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        for (const bool grid : {false, true}) {
+            QWidget* field = nullptr;
+            if (grid) {
+                field = openEditor(f, f.AboneList.rowOfSayacNo("10482731"), Field::TEL2);
+            } else {
+                f.SayacSeriNo->setText("777");
+                field = f.Tel2;
+            }
+            QVERIFY(field);
+            replaceText(field, typed);
+            if (!pasted.isEmpty()) pasteInto(field, pasted, byMenu);
+            if (refusedRoom < 0) {
+                QVERIFY2(shown->shown.isEmpty(), qPrintable(shown->texts().join('|')));
+            } else {
+                QCOMPARE(shown->texts(), QStringList{message(grid ? gridCaption(Field::TEL2)
+                                                                  : entryCaption(Field::TEL2))});
+                QCOMPARE(shown->shown[0].kind, Prompts::Kind::Error);
+                shown->shown.clear();
+            }
+            if (grid) {
+                QTest::keyClick(field, Qt::Key_Return);
+                QCOMPARE(value("SELECT TEL2 FROM ABONE WHERE ID = 1"), QVariant(stored));
+            } else {
+                QTest::mouseClick(f.cxButton1, Qt::LeftButton);
+                QCOMPARE(value("SELECT TEL2 FROM ABONE WHERE SAYAC_NO = '00000777'"),
+                         QVariant(stored));
+            }
+            QVERIFY2(shown->shown.isEmpty(), qPrintable(shown->texts().join('|')));
+        }
     }
 
-    // The number fields: at most ten significant digits, "." before the
-    // decimals, the multiplier never below 1.
-    void numberFields_data() {
-        QTest::addColumn<QString>("field");
+    // The multiplier is a whole number of lira per credit unit, 1 to 300000:
+    // stored as typed or refused, never rounded, never the value before.
+    void multiplier_data() {
         QTest::addColumn<QString>("typed");
-        QTest::addColumn<QString>("shown");
-        QTest::addColumn<double>("value");
-        QTest::newRow("balance") << "ceBakiye"
-                                 << "1234.75"
-                                 << "1234.75" << 1234.75;
-        QTest::newRow("balance, eleventh digit refused") << "ceBakiye"
-                                                         << "12345678901"
-                                                         << "1234567890" << 1234567890.0;
-        QTest::newRow("balance, comma refused") << "ceBakiye"
-                                                << "3,5"
-                                                << "35" << 35.0;
-        QTest::newRow("multiplier") << "ceCarpan"
-                                    << "2.5"
-                                    << "2.5" << 2.5;
-        QTest::newRow("multiplier below 1") << "ceCarpan"
-                                            << "0.5"
-                                            << "1" << 1.0;
-        QTest::newRow("multiplier emptied") << "ceCarpan"
-                                            << ""
-                                            << "1" << 1.0;
-        QTest::newRow("multiplier negative") << "ceCarpan"
-                                             << "-3"
-                                             << "3" << 3.0;
+        QTest::addColumn<QVariant>("stored");  // none: refused
+        const QVariant refused;
+        QTest::newRow("1") << "1" << QVariant(1.0);
+        QTest::newRow("2") << "2" << QVariant(2.0);
+        QTest::newRow("40") << "40" << QVariant(40.0);
+        QTest::newRow("largest") << "300000" << QVariant(300000.0);
+        QTest::newRow("blanks around") << " 12 " << QVariant(12.0);
+        QTest::newRow("leading zeros") << "007" << QVariant(7.0);
+        QTest::newRow("0") << "0" << refused;
+        QTest::newRow("0.5") << "0.5" << refused;
+        QTest::newRow("0.6") << "0.6" << refused;
+        QTest::newRow("1.5") << "1.5" << refused;
+        QTest::newRow("1,5") << "1,5" << refused;
+        QTest::newRow("2.0") << "2.0" << refused;
+        QTest::newRow("-1") << "-1" << refused;
+        QTest::newRow("+3") << "+3" << refused;
+        QTest::newRow("emptied") << "" << refused;
+        QTest::newRow("letters") << "iki" << refused;
+        QTest::newRow("exponent") << "1e3" << refused;
+        QTest::newRow("above the largest") << "300001" << refused;
+        QTest::newRow("beyond 64 bits") << "99999999999999999999" << refused;
     }
-    void numberFields() {
-        QFETCH(QString, field);
+    void multiplier() {
         QFETCH(QString, typed);
-        QFETCH(QString, shown);
-        QFETCH(double, value);
+        QFETCH(QVariant, stored);
+        checkBothPaths(Field::CARPAN, "7", typed, stored,
+                       tr8("%1: \"%2\" bir çarpan değil: 1 ile 300000 arasında bir tam sayı "
+                           "olmalıdır. Hiçbir şey kaydedilmedi."));
+    }
+
+    // The past balance is lira with at most two decimals (kuruş), from
+    // -300000.00 (credit) to 300000.00 (debt), stored exactly.
+    void balance_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QVariant>("stored");  // none: refused
+        const QVariant refused;
+        QTest::newRow("0") << "0" << QVariant(0.0);
+        QTest::newRow("lira and kuruş") << "1234.56" << QVariant(1234.56);
+        QTest::newRow("comma before the kuruş") << "12,50" << QVariant(12.5);
+        QTest::newRow("credit") << "-12.25" << QVariant(-12.25);
+        QTest::newRow("one kuruş") << "0.01" << QVariant(0.01);
+        QTest::newRow("a tenth, inexact in binary") << "0.1" << QVariant(0.1);
+        QTest::newRow("no lira digits") << ".5" << QVariant(0.5);
+        QTest::newRow("separator without kuruş") << "12." << QVariant(12.0);
+        QTest::newRow("plus sign") << "+5" << QVariant(5.0);
+        QTest::newRow("blanks around") << " 7 " << QVariant(7.0);
+        QTest::newRow("largest debt") << "300000" << QVariant(300000.0);
+        QTest::newRow("largest credit") << "-300000.00" << QVariant(-300000.0);
+        QTest::newRow("just below the largest") << "299999.99" << QVariant(299999.99);
+        QTest::newRow("three decimals") << "1.234" << refused;
+        QTest::newRow("a Turkish thousand") << "1.000" << refused;
+        QTest::newRow("a tenth of a kuruş") << "0.001" << refused;
+        QTest::newRow("emptied") << "" << refused;
+        QTest::newRow("only a sign") << "-" << refused;
+        QTest::newRow("only a separator") << "." << refused;
+        QTest::newRow("letters") << "yirmi" << refused;
+        QTest::newRow("exponent") << "1e3" << refused;
+        QTest::newRow("grouped") << "1 000" << refused;
+        QTest::newRow("two separators") << "1.000,50" << refused;
+        QTest::newRow("two signs") << "--1" << refused;
+        QTest::newRow("a kuruş above the largest") << "300000.01" << refused;
+        QTest::newRow("a kuruş below the smallest") << "-300000.01" << refused;
+        QTest::newRow("beyond 64 bits") << "99999999999999999999999" << refused;
+    }
+    void balance() {
+        QFETCH(QString, typed);
+        QFETCH(QVariant, stored);
+        checkBothPaths(Field::BAKIYE, "25", typed, stored,
+                       tr8("%1: \"%2\" bir bakiye değil: -300000.00 ile 300000.00 TL arasında, "
+                           "\".\" ya da \",\" ile en çok iki ondalıklı (kuruş) bir tutar "
+                           "olmalıdır. Hiçbir şey kaydedilmedi."));
+    }
+
+    // A meter number is 1 to 8 digits, kept as eight; anything else is
+    // refused, never cut to fit.
+    void meterNumber_data() {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QVariant>("stored");  // none: refused
+        const QVariant refused;
+        QTest::newRow("eight digits") << "12345678" << QVariant("12345678");
+        QTest::newRow("short") << "5678" << QVariant("00005678");
+        QTest::newRow("blanks around") << " 42 " << QVariant("00000042");
+        QTest::newRow("zeros typed") << "00000001" << QVariant("00000001");
+        QTest::newRow("nine digits") << "123456789" << refused;
+        QTest::newRow("letters") << "12a4" << refused;
+        QTest::newRow("blank inside") << "1234 5678" << refused;
+        QTest::newRow("sign") << "-5" << refused;
+        QTest::newRow("decimal") << "1.5" << refused;
+        QTest::newRow("Arabic-Indic digits") << tr8("١٢٣") << refused;
+    }
+    void meterNumber() {
+        QFETCH(QString, typed);
+        QFETCH(QVariant, stored);
+        checkBothPaths(Field::SAYAC_NO, "501", typed, stored,
+                       tr8("%1: \"%2\" bir sayaç seri numarası değil: 1 ile 8 arasında rakamdan "
+                           "(0-9) oluşmalıdır. Hiçbir şey kaydedilmedi."));
+    }
+
+    // Texts are stored whole, however long (a line edit would keep 32767
+    // characters); only a name has a limit, 500 characters.
+    void textLength_data() {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("refused");
+        const QString longText(40000, QChar('x'));
+        QTest::newRow("name of 500") << int(Field::ISIM) << QString(500, QChar(u'ş')) << false;
+        QTest::newRow("name of 500 wide characters")
+            << int(Field::ISIM) << wideCharacters(500) << false;
+        QTest::newRow("name of 501") << int(Field::ISIM) << QString(501, QChar('a')) << true;
+        QTest::newRow("name of 501 wide characters")
+            << int(Field::ISIM) << wideCharacters(501) << true;
+        QTest::newRow("name beyond a line edit") << int(Field::ISIM) << longText << true;
+        QTest::newRow("apartment") << int(Field::APARTMAN) << longText << false;
+        QTest::newRow("floor") << int(Field::KAT) << longText << false;
+        QTest::newRow("flat") << int(Field::DAIRE_NO) << longText << false;
+        QTest::newRow("address") << int(Field::ADRES)
+                                 << QString(20000, QChar('y')) + "\n" + longText << false;
+    }
+    void textLength() {
+        QFETCH(int, column);
+        QFETCH(QString, text);
+        QFETCH(bool, refused);
+        // The count the message names is of characters, not of UTF-16 units.
+        const int characters = int(text.toUcs4().size());
+        checkBothPaths(column, tr8("Önceki"), text, refused ? QVariant() : QVariant(text),
+                       "%1: isim " + QString::number(characters) +
+                           tr8(" karakter; en çok 500 karakter olabilir. Hiçbir şey kaydedilmedi."),
+                       true);
+    }
+
+    // The longest name, of characters that take four bytes each and do not
+    // compress, goes into the operations too: on a server they index the
+    // name, in entries of at most 2704 bytes.
+    void longestNameIsRecorded() {
+        const QString name = wideCharacters(500);
+        TDM dm(nullptr, dbSite());
+        TAboneForm f(dm);
+        replaceText(f.Isim, name, true);
+        f.SayacSeriNo->setText("503");
+        QTest::mouseClick(f.cxButton1, Qt::LeftButton);
+        QVERIFY2(shown->shown.isEmpty(), qPrintable(shown->texts().join('|')));
+        IslemRow op;
+        op.ISIM = value("SELECT ISIM FROM ABONE WHERE SAYAC_NO = '00000503'").toString();
+        QCOMPARE(op.ISIM, name);
+        op.SAYAC_NO = "00000503";
+        op.KONTOR = 10;
+        dm.AppendIslem(op);
+        QCOMPARE(value("SELECT ISIM FROM ISLEMLER WHERE SAYAC_NO = '00000503'").toString(), name);
+        if (site.onServer()) {
+            // Twice as long it would not go in: the limit is needed.
+            op.ISIM = wideCharacters(1000);
+            QVERIFY_THROWS_EXCEPTION(DatabaseError, dm.AppendIslem(op));
+        }
+    }
+
+    // The numbers left as the form starts store a balance of 0 and a
+    // multiplier of 1.
+    void numbersLeftAlone() {
         TDM dm(nullptr, dbSite());
         TAboneForm f(dm);
         QCOMPARE(f.ceBakiye->text(), QString("0"));
         QCOMPARE(f.ceCarpan->text(), QString("1"));
-        auto* edit = f.findChild<TNumberEdit*>(field);
-        QVERIFY(edit);
-        edit->selectAll();
-        QTest::keyClick(edit, Qt::Key_Delete);
-        QTest::keyClicks(edit, typed);
         f.SayacSeriNo->setText("555");
         QTest::mouseClick(f.cxButton1, Qt::LeftButton);
-        QCOMPARE(edit->text(), shown);
-        QCOMPARE(edit->value(), value);
-        const QString column = field == "ceBakiye" ? "BAKIYE" : "CARPAN";
-        QCOMPARE(
-            this->value("SELECT " + column + " FROM ABONE WHERE SAYAC_NO = '00000555'").toDouble(),
-            value);
+        QVERIFY2(shown->shown.isEmpty(), qPrintable(shown->texts().join('|')));
+        QVariant bakiye = value("SELECT BAKIYE FROM ABONE WHERE SAYAC_NO = '00000555'");
+        QVariant carpan = value("SELECT CARPAN FROM ABONE WHERE SAYAC_NO = '00000555'");
+        QVERIFY(!bakiye.isNull() && bakiye.toDouble() == 0);
+        QVERIFY(!carpan.isNull() && carpan.toDouble() == 1);
+    }
+
+    // A refusal names the field by the caption the window shows, in its
+    // language.
+    void refusalsInEnglish_data() {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("entryMessage");
+        QTest::addColumn<QString>("gridMessage");
+        QTest::newRow("multiplier")
+            << int(Field::CARPAN) << "0.5"
+            << "Current Coef: \"0.5\" is not a multiplier: it must be a whole number from 1 to "
+               "300000. Nothing was stored."
+            << "Current Coef: \"0.5\" is not a multiplier: it must be a whole number from 1 to "
+               "300000. Nothing was stored.";
+        QTest::newRow("balance")
+            << int(Field::BAKIYE) << "1.234"
+            << tr8("Balance: \"1.234\" is not a balance: it must be an amount in TL from "
+                   "-300000.00 to 300000.00, with at most two decimals (kuruş) after \".\" or "
+                   "\",\". Nothing was stored.")
+            << tr8("Balance: \"1.234\" is not a balance: it must be an amount in TL from "
+                   "-300000.00 to 300000.00, with at most two decimals (kuruş) after \".\" or "
+                   "\",\". Nothing was stored.");
+        QTest::newRow("meter number")
+            << int(Field::SAYAC_NO) << "123456789"
+            << "Meter Serial Number: \"123456789\" is not a meter serial number: it must be 1 to "
+               "8 digits (0-9). Nothing was stored."
+            << "Meter Serial No: \"123456789\" is not a meter serial number: it must be 1 to 8 "
+               "digits (0-9). Nothing was stored.";
+        QTest::newRow("name") << int(Field::ISIM) << QString(501, QChar('a'))
+                              << "Customer Name: the name has 501 characters; it may have at "
+                                 "most 500. Nothing was stored."
+                              << "Name: the name has 501 characters; it may have at most 500. "
+                                 "Nothing was stored.";
+        // A long value is quoted by its beginning.
+        QTest::newRow("long multiplier")
+            << int(Field::CARPAN) << QString(50, QChar('9'))
+            << "Current Coef: \"" + QString(40, QChar('9')) +
+                   tr8("…\" is not a multiplier: it must be a whole number from 1 to 300000. "
+                       "Nothing was stored.")
+            << "Current Coef: \"" + QString(40, QChar('9')) +
+                   tr8("…\" is not a multiplier: it must be a whole number from 1 to 300000. "
+                       "Nothing was stored.");
+        QTest::newRow("telephone pasted")
+            << int(Field::TEL1) << "+90 532 412 45 67"
+            << "Phone# 1: \"+90 532 412 45 67\" was not pasted: the field takes only the digits "
+               "of a telephone number, as (0232) 555 12 34 (blanks, brackets, \"-\", \".\" and "
+               "\"/\" between them are left out), and from the cursor it has room for 11 more. "
+               "Nothing was pasted."
+            << "Phone# 1: \"+90 532 412 45 67\" was not pasted: the field takes only the digits "
+               "of a telephone number, as (0232) 555 12 34 (blanks, brackets, \"-\", \".\" and "
+               "\"/\" between them are left out), and from the cursor it has room for 11 more. "
+               "Nothing was pasted.";
+    }
+    void refusalsInEnglish() {
+        QFETCH(int, column);
+        QFETCH(QString, typed);
+        QFETCH(QString, entryMessage);
+        QFETCH(QString, gridMessage);
+        MainLanguage lang(1);
+        TDM dm(nullptr, dbSite());
+        TAboneForm f(dm);
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        const bool phone = column == Field::TEL1;
+        if (column != Field::SAYAC_NO) f.SayacSeriNo->setText("502");
+        replaceText(entryOf(f, column), typed, phone || typed.size() > 100);
+        // A paste is refused as it is made.
+        if (!phone) QTest::mouseClick(f.cxButton1, Qt::LeftButton);
+        QCOMPARE(shown->texts(), QStringList{entryMessage});
+        shown->shown.clear();
+        typeIntoCell(f, f.AboneList.rowOfSayacNo("10482731"), column, typed,
+                     phone || typed.size() > 100);
+        QCOMPARE(shown->texts(), QStringList{gridMessage});
+        QCOMPARE(aboneCount(), 2);
+    }
+
+    // A cell opened and closed unchanged stores nothing, whatever it holds:
+    // a value the editor cannot show whole or these rules would refuse
+    // (written before them, or by another program).
+    void cellLeftUnchanged_data() {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QVariant>("stored");
+        QTest::newRow("telephone with a country code")
+            << int(Field::TEL1) << QVariant("+90 532 412 45 67");
+        QTest::newRow("telephone with an extension")
+            << int(Field::TEL1) << QVariant("(0312) 555 12 34 dahili 5");
+        QTest::newRow("multiplier below 1") << int(Field::CARPAN) << QVariant(0.5);
+        QTest::newRow("multiplier with a fraction") << int(Field::CARPAN) << QVariant(1.5);
+        QTest::newRow("balance of three decimals") << int(Field::BAKIYE) << QVariant(1.234);
+        QTest::newRow("meter number not of digits") << int(Field::SAYAC_NO) << QVariant("A-17");
+        QTest::newRow("name beyond a line edit")
+            << int(Field::ISIM) << QVariant(QString(40000, QChar('a')));
+        QTest::newRow("floor beyond a line edit")
+            << int(Field::KAT) << QVariant(QString(40000, QChar('k')));
+    }
+    void cellLeftUnchanged() {
+        QFETCH(int, column);
+        QFETCH(QVariant, stored);
+        const QString name = TAboneRecord::ColumnName(column);
+        update(name, stored);
+        TDM dm(nullptr, dbSite());
+        TAboneForm f(dm);
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        const int row = f.AboneList.rowOfSayacNo(column == Field::SAYAC_NO ? "A-17" : "10482731");
+        const QModelIndex cell = f.AboneList.index(row, column);
+        const QString shownBefore = cell.data().toString();
+        QWidget* editor = openEditor(f, row, column);
+        QVERIFY(editor);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QVERIFY2(shown->shown.isEmpty(), qPrintable(shown->texts().join('|')));
+        sameValue(value("SELECT " + name + " FROM ABONE WHERE ID = 1"), stored);
+        QCOMPARE(cell.data().toString(), shownBefore);
     }
 
     // The database refuses the row: said why in the active language, not
@@ -423,8 +888,6 @@ class AboneFormTest : public QObject {
         QTest::newRow("flat") << int(Field::DAIRE_NO) << "7A" << QVariant("7A") << "7A";
         QTest::newRow("balance") << int(Field::BAKIYE) << "-12.25" << QVariant(-12.25) << "-12.25";
         QTest::newRow("multiplier") << int(Field::CARPAN) << "3" << QVariant(3.0) << "3";
-        QTest::newRow("multiplier below 1 kept")
-            << int(Field::CARPAN) << "0.5" << QVariant(1.0) << "1";
     }
     void editInPlace() {
         QFETCH(int, column);
@@ -460,11 +923,15 @@ class AboneFormTest : public QObject {
                 "giriniz .");
         QTest::newRow("meter number registered")
             << int(Field::SAYAC_NO) << "10482744" << true << duplicate;
-        QTest::newRow("meter number emptied") << int(Field::SAYAC_NO) << "" << true << duplicate;
+        // Not a number at all, rather than one taken.
+        const QString notMeter = tr8("Sayaç No: \"%1\" bir sayaç seri numarası değil");
+        QTest::newRow("meter number emptied")
+            << int(Field::SAYAC_NO) << "" << true << notMeter.arg("");
+        // Given to the grid's model as it is.
         QTest::newRow("meter number of nine digits")
-            << int(Field::SAYAC_NO) << "123456789" << false << duplicate;
+            << int(Field::SAYAC_NO) << "123456789" << false << notMeter.arg("123456789");
         QTest::newRow("meter number with letters")
-            << int(Field::SAYAC_NO) << "12a4" << false << duplicate;
+            << int(Field::SAYAC_NO) << "12a4" << false << notMeter.arg("12a4");
         QTest::newRow("database refuses")
             << int(Field::ISIM) << "Yeni" << true << tr8("Değişiklik kaydedilmedi.\nVeritabanı");
     }

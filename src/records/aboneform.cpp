@@ -358,8 +358,9 @@ QString TAboneForm::refusalText(int field, const QString& caption, const QString
         case Field::SAYAC_NO:
             return text("BAD_METER", {caption, quoted(typed)});
         case Field::BAKIYE:
-            return text("BAD_BALANCE", {caption, quoted(typed), KurusText(-kMaxBakiyeKurus),
-                                        KurusText(kMaxBakiyeKurus)});
+            return text("BAD_BALANCE",
+                        {caption, quoted(typed), QString::number(-kMaxBakiyeKurus / 100),
+                         QString::number(kMaxBakiyeKurus / 100)});
         case Field::CARPAN:
             return text("BAD_MULTIPLIER",
                         {caption, quoted(typed), number(kMinCarpan), number(kMaxCarpan)});

@@ -43,6 +43,9 @@ std::optional<qint64> ReadBakiyeKurus(const QString& typed) {
         }
     }
     if (i != t.size() || digits == 0 || kurus > kMaxBakiyeKurus) return std::nullopt;
+    // Balances are whole lira, as the sums paid are: a load could leave no
+    // whole number of units after a balance with kuruş.
+    if (kurus % 100 != 0) return std::nullopt;
     return negative ? -kurus : kurus;
 }
 

@@ -26,10 +26,12 @@ inline constexpr qsizetype kMaxIsimLength = 500;
 // around allowed. "1.5", "2.0", "-1", "" and "1e3" are none.
 std::optional<qint64> ReadCarpan(const QString& typed);
 
-// An amount of lira in kuruş, read digit by digit: an optional sign, the lira
-// digits, then "." or "," and at most two kuruş digits; blanks around
-// allowed. At most kMaxBakiyeKurus either way. "1.000" (three decimals, a
-// thousand to a Turkish eye) is refused rather than read as one lira.
+// A whole amount of lira, in kuruş, read digit by digit: an optional sign,
+// the lira digits, then optionally "." or "," and at most two kuruş digits,
+// which must be zeros (balances are whole lira, as the sums paid are); blanks
+// around allowed. At most kMaxBakiyeKurus either way. "1.000" (three
+// decimals, a thousand to a Turkish eye) is refused rather than read as one
+// lira.
 std::optional<qint64> ReadBakiyeKurus(const QString& typed);
 
 // An amount in kuruş with "." and both kuruş digits: "-300000.00".

@@ -52,10 +52,10 @@ const TextRow kRows[] = {
      "Hiçbir şey kaydedilmedi."},
     // %2:s, %3:s: the smallest and the largest balance.
     {"TAboneForm", stStrings, "BAD_BALANCE",
-     "%0:s: \"%1:s\" is not a balance: it must be an amount in TL from %2:s to %3:s, with at "
-     "most two decimals (kuruş) after \".\" or \",\". Nothing was stored.",
-     "%0:s: \"%1:s\" bir bakiye değil: %2:s ile %3:s TL arasında, \".\" ya da \",\" ile en çok iki "
-     "ondalıklı (kuruş) bir tutar olmalıdır. Hiçbir şey kaydedilmedi."},
+     "%0:s: \"%1:s\" is not a balance: it must be a whole number of TL from %2:s to %3:s, as the "
+     "sums paid are (no kuruş). Nothing was stored.",
+     "%0:s: \"%1:s\" bir bakiye değil: ödenen tutarlar gibi %2:s ile %3:s arasında tam bir TL "
+     "tutarı (kuruşsuz) olmalıdır. Hiçbir şey kaydedilmedi."},
     // %2:s, %3:s: the smallest and the largest multiplier.
     {"TAboneForm", stStrings, "BAD_MULTIPLIER",
      "%0:s: \"%1:s\" is not a multiplier: it must be a whole number from %2:s to %3:s. Nothing "

@@ -387,7 +387,7 @@ class AboneFormTest : public QObject {
         QVERIFY(QTest::qWaitForWindowExposed(&f));
         typeEntry(f, tr8("Çağrı Işık"), "00000042");
         QTest::keyClicks(f.Tel2, "0532");
-        replaceText(f.ceBakiye, "12.5");
+        replaceText(f.ceBakiye, "12");
         replaceText(f.ceCarpan, "2");
         QTest::mouseClick(f.cxButton1, Qt::LeftButton);
         QVERIFY2(shown->shown.isEmpty(), qPrintable(shown->texts().join('|')));
@@ -407,7 +407,7 @@ class AboneFormTest : public QObject {
                                            "B Blok",
                                            "3",
                                            "12",
-                                           12.5,
+                                           12.0,
                                            2.0};
             for (int i = 0; i < expected.size(); ++i) QCOMPARE(q.value(i), expected[i]);
         }
@@ -415,7 +415,7 @@ class AboneFormTest : public QObject {
             QVERIFY2(e->text().isEmpty(), qPrintable(e->objectName()));
         for (QLineEdit* e : {f.Tel1, f.Tel2}) QCOMPARE(e->displayText(), "(____) ___ __ __");
         QVERIFY(f.Adres->toPlainText().isEmpty());
-        QCOMPARE(f.ceBakiye->text(), QString("12.5"));
+        QCOMPARE(f.ceBakiye->text(), QString("12"));
         QCOMPARE(f.ceCarpan->text(), QString("2"));
         QCOMPARE(f.focusWidget(), f.Isim);
         const QModelIndex current = f.cxGrid1->currentIndex();
@@ -556,18 +556,23 @@ class AboneFormTest : public QObject {
         QTest::addColumn<QVariant>("stored");  // none: refused
         const QVariant refused;
         QTest::newRow("0") << "0" << QVariant(0.0);
-        QTest::newRow("lira and kuruş") << "1234.56" << QVariant(1234.56);
-        QTest::newRow("comma before the kuruş") << "12,50" << QVariant(12.5);
-        QTest::newRow("credit") << "-12.25" << QVariant(-12.25);
-        QTest::newRow("one kuruş") << "0.01" << QVariant(0.01);
-        QTest::newRow("a tenth, inexact in binary") << "0.1" << QVariant(0.1);
-        QTest::newRow("no lira digits") << ".5" << QVariant(0.5);
+        QTest::newRow("whole lira") << "1234" << QVariant(1234.0);
+        QTest::newRow("zero kuruş after a comma") << "12,00" << QVariant(12.0);
+        QTest::newRow("zero kuruş after a point") << "-12.0" << QVariant(-12.0);
+        QTest::newRow("credit") << "-12" << QVariant(-12.0);
         QTest::newRow("separator without kuruş") << "12." << QVariant(12.0);
         QTest::newRow("plus sign") << "+5" << QVariant(5.0);
         QTest::newRow("blanks around") << " 7 " << QVariant(7.0);
         QTest::newRow("largest debt") << "300000" << QVariant(300000.0);
         QTest::newRow("largest credit") << "-300000.00" << QVariant(-300000.0);
-        QTest::newRow("just below the largest") << "299999.99" << QVariant(299999.99);
+        QTest::newRow("just below the largest") << "299999" << QVariant(299999.0);
+        // A balance with kuruş would leave no whole number of units at a load.
+        QTest::newRow("lira and kuruş") << "1234.56" << refused;
+        QTest::newRow("kuruş after a comma") << "12,50" << refused;
+        QTest::newRow("one kuruş") << "0.01" << refused;
+        QTest::newRow("a tenth") << "0.1" << refused;
+        QTest::newRow("no lira digits") << ".5" << refused;
+        QTest::newRow("a kuruş below the largest") << "299999.99" << refused;
         QTest::newRow("three decimals") << "1.234" << refused;
         QTest::newRow("a Turkish thousand") << "1.000" << refused;
         QTest::newRow("a tenth of a kuruş") << "0.001" << refused;
@@ -587,9 +592,9 @@ class AboneFormTest : public QObject {
         QFETCH(QString, typed);
         QFETCH(QVariant, stored);
         checkBothPaths(Field::BAKIYE, "25", typed, stored,
-                       tr8("%1: \"%2\" bir bakiye değil: -300000.00 ile 300000.00 TL arasında, "
-                           "\".\" ya da \",\" ile en çok iki ondalıklı (kuruş) bir tutar "
-                           "olmalıdır. Hiçbir şey kaydedilmedi."));
+                       tr8("%1: \"%2\" bir bakiye değil: ödenen tutarlar gibi -300000 ile "
+                           "300000 arasında tam bir TL tutarı (kuruşsuz) olmalıdır. Hiçbir şey "
+                           "kaydedilmedi."));
     }
 
     // A meter number is 1 to 8 digits, kept as eight; anything else is
@@ -705,12 +710,10 @@ class AboneFormTest : public QObject {
                "300000. Nothing was stored.";
         QTest::newRow("balance")
             << int(Field::BAKIYE) << "1.234"
-            << tr8("Balance: \"1.234\" is not a balance: it must be an amount in TL from "
-                   "-300000.00 to 300000.00, with at most two decimals (kuruş) after \".\" or "
-                   "\",\". Nothing was stored.")
-            << tr8("Balance: \"1.234\" is not a balance: it must be an amount in TL from "
-                   "-300000.00 to 300000.00, with at most two decimals (kuruş) after \".\" or "
-                   "\",\". Nothing was stored.");
+            << tr8("Balance: \"1.234\" is not a balance: it must be a whole number of TL from "
+                   "-300000 to 300000, as the sums paid are (no kuruş). Nothing was stored.")
+            << tr8("Balance: \"1.234\" is not a balance: it must be a whole number of TL from "
+                   "-300000 to 300000, as the sums paid are (no kuruş). Nothing was stored.");
         QTest::newRow("meter number")
             << int(Field::SAYAC_NO) << "123456789"
             << "Meter Serial Number: \"123456789\" is not a meter serial number: it must be 1 to "
@@ -886,7 +889,7 @@ class AboneFormTest : public QObject {
         QTest::newRow("meter number")
             << int(Field::SAYAC_NO) << "99" << QVariant("00000099") << "00000099";
         QTest::newRow("flat") << int(Field::DAIRE_NO) << "7A" << QVariant("7A") << "7A";
-        QTest::newRow("balance") << int(Field::BAKIYE) << "-12.25" << QVariant(-12.25) << "-12.25";
+        QTest::newRow("balance") << int(Field::BAKIYE) << "-12" << QVariant(-12.0) << "-12";
         QTest::newRow("multiplier") << int(Field::CARPAN) << "3" << QVariant(3.0) << "3";
     }
     void editInPlace() {

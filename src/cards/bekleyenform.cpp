@@ -7,6 +7,7 @@
 #include "busypointer.h"
 #include "cardformat.h"
 #include "databasetexts.h"
+#include "localclock.h"
 #include "prompts.h"
 #include "tdm.h"
 
@@ -223,6 +224,11 @@ void TBekleyenForm::decideByHand(bool written) {
         dm_.RequireRight(TRight::DecidePending);
     } catch (const DatabaseError& e) {
         ShowMessage(this, Prompts::Kind::Error, DatabaseFailureText(e));
+        return;
+    }
+    if (entry.created.secsTo(LocalNow()) < TDM::kPendingInFlightSecs) {
+        ShowMessage(this, Prompts::Kind::Warning,
+                    FormatMessage(text("TOO_RECENT"), {QString::number(entry.id)}));
         return;
     }
     if (!AskYesNo(this,

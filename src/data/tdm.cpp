@@ -267,6 +267,17 @@ void TDM::requireDecisionRight(const TPendingDecision& how) {
                             DatabaseError::Kind::Refused);
 }
 
+void TDM::requireSettled(const TPendingIslem& p, const TPendingDecision& how) {
+    // An entry this young may be a write another desk is making right now.
+    if (how.byHand && p.created.isValid() && p.created.secsTo(LocalNow()) < kPendingInFlightSecs)
+        throw DatabaseError(
+            QStringLiteral("The pending operation %1 was made less than %2 seconds ago: its card "
+                           "may still be being written at another desk. It is decided later.")
+                .arg(p.id)
+                .arg(kPendingInFlightSecs),
+            DatabaseError::Kind::Refused);
+}
+
 int TDM::CompletePending(qint64 id, const IslemRow& row,
                          const std::optional<TPendingDecision>& how) {
     if (how) requireDecisionRight(*how);
@@ -274,6 +285,7 @@ int TDM::CompletePending(qint64 id, const IslemRow& row,
     QSqlDatabase db = adoCon.database();
     TDbTransaction t(db, what);
     const TPendingIslem p = readPending(db, id, what);
+    if (how) requireSettled(p, *how);
     if (runBound(db, QStringLiteral("DELETE FROM ISLEM_BEKLEYEN WHERE BEKLEYEN_ID = ?"), {id}, what)
             .numRowsAffected() != 1)
         throw DatabaseError(QStringLiteral("The pending operation %1 is settled already; it is not "
@@ -316,6 +328,7 @@ void TDM::DiscardPending(qint64 id, const std::optional<TPendingDecision>& how) 
     } catch (const DatabaseError&) {
         return;  // gone already
     }
+    if (how) requireSettled(*p, *how);
     runBound(db, QStringLiteral("DELETE FROM ISLEM_BEKLEYEN WHERE BEKLEYEN_ID = ?"), {id}, what);
     if (how) {
         TPendingDecision recorded = *how;

@@ -75,6 +75,9 @@ class TDM : public QObject {
     // Removes the entry (the card was not written); no error when it is gone.
     // `how` as for CompletePending.
     void DiscardPending(qint64 id, const std::optional<TPendingDecision>& how = std::nullopt);
+    // An entry younger than this may be a card write in progress at another
+    // desk: it is not decided by hand yet.
+    static constexpr int kPendingInFlightSecs = 120;
     // A card was read and could not tell: the entry stays, marked so, for a
     // decision by hand.
     void MarkPendingUnknown(qint64 id, int cardKontor);
@@ -123,6 +126,7 @@ class TDM : public QObject {
 
   private:
     void requireDecisionRight(const TPendingDecision& how);
+    void requireSettled(const TPendingIslem& p, const TPendingDecision& how);
     void recordDecision(QSqlDatabase db, const TPendingIslem& p, const TPendingDecision& how,
                         int islemId, const QString& what);
 

@@ -391,6 +391,12 @@ const TextRow kRows[] = {
      "decision.",
      "%s numaralı bekleyen işleme neden kartı olmadan karar veriliyor? Gerekçe kararla birlikte "
      "saklanır."},
+    {"TBekleyenForm", stStrings, "TOO_RECENT",
+     "Pending operation %s was made less than two minutes ago: its card may still be being "
+     "written at another desk. Read its card to settle it, or decide it by hand later.",
+     "%s numaralı bekleyen işlem iki dakikadan kısa bir süre önce oluşturuldu: kartı başka bir "
+     "masada hâlâ yazılıyor olabilir. Sonuçlandırmak için kartını okutun ya da elle daha sonra "
+     "karar verin."},
     {"TBekleyenForm", stStrings, "REASON_NEEDED",
      "A decision without the card needs a reason. Write why, or cancel.",
      "Kart olmadan verilen bir karar gerekçe ister. Nedenini yazın ya da vazgeçin."},

@@ -904,6 +904,9 @@ void TestJournal::decisionsByHand_data() {
                                    << "";
     QTest::newRow("no reason") << true << 30 << "  "
                                << "Refused";
+    // Made a moment ago: maybe a write in progress at another desk.
+    QTest::newRow("too recent") << true << 30 << "Kart kayıp"
+                                << "Refused";
 }
 
 void TestJournal::decisionsByHand() {
@@ -918,7 +921,9 @@ void TestJournal::decisionsByHand() {
     if (siteHasAdministrator) users.SetYetki("Yönetici", kAdministratorYetki);
     dm.SetOperator("Masa Bir");
     for (bool written : {true, false}) {
-        const qint64 id = dm.BeginPending(samplePending());
+        TPendingIslem entry = samplePending();
+        if (QByteArray(QTest::currentDataTag()) == "too recent") entry.created = QDateTime();
+        const qint64 id = dm.BeginPending(entry);
         TPendingDecision how;
         how.byHand = true;
         how.reason = reason;

@@ -67,6 +67,9 @@ TMainForm::TMainForm(TDM& dm, QWidget* parent)
     dxBarButton2 = dxBarSubItem1->addAction(QStringLiteral("Kullanıcı Tanımları"));
     dxBarButton2->setObjectName(QStringLiteral("dxBarButton2"));
     dxBarButton2->setToolTip(QStringLiteral("Kullanıcı Tanımları"));
+    dxBarButton5 = dxBarSubItem1->addAction(QStringLiteral("Yarım Kalan İşlemler"));
+    dxBarButton5->setObjectName(QStringLiteral("dxBarButton5"));
+    dxBarButton5->setToolTip(QStringLiteral("Yarım Kalan İşlemler"));
     dxBarSubItem2 = menuBar()->addMenu(QStringLiteral("Dil Seçimi"));
     dxBarSubItem2->setObjectName(QStringLiteral("dxBarSubItem2"));
     languageGroup = new QActionGroup(this);
@@ -93,6 +96,7 @@ TMainForm::TMainForm(TDM& dm, QWidget* parent)
     connect(dxBarButton2, &QAction::triggered, this, &TMainForm::dxBarButton2Click);
     connect(dxBarButton3, &QAction::triggered, this, &TMainForm::dxBarButton3Click);
     connect(dxBarButton4, &QAction::triggered, this, &TMainForm::dxBarButton4Click);
+    connect(dxBarButton5, &QAction::triggered, this, &TMainForm::dxBarButton5Click);
 
     adjustSize();
     setFixedSize(sizeHint());
@@ -249,6 +253,10 @@ void TMainForm::dxBarButton2Click() {
     } catch (const std::exception&) {
         // Dropped: the window reports its own errors.
     }
+}
+
+void TMainForm::dxBarButton5Click() {
+    SettlePendingOperations(dm_, this, true);
 }
 
 void TMainForm::dxBarButton3Click() {

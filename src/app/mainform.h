@@ -28,6 +28,7 @@ class TMainForm : public QMainWindow {
     QAction* dxBarButton2;   // "Kullanıcı Tanımları"
     QAction* dxBarButton3;   // "Türkçe"
     QAction* dxBarButton4;   // "İngilizce"
+    QAction* dxBarButton5;   // "Yarım Kalan İşlemler"
     QActionGroup* languageGroup;
     TTextTable siLang1;
     TextTableMaster siLangDispatcher1;
@@ -45,6 +46,7 @@ class TMainForm : public QMainWindow {
     void dxBarButton2Click();
     void dxBarButton3Click();
     void dxBarButton4Click();
+    void dxBarButton5Click();
 
   protected:
     void showEvent(QShowEvent* e) override;

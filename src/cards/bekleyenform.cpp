@@ -44,8 +44,8 @@ TBekleyenForm::TBekleyenForm(TDM& dm, QWidget* parent)
     cxLabel1->setWordWrap(true);
     cxLabel1->setText(QStringLiteral(
         "Bu işlemler kart yazılırken yarıda kaldı. Her birinin kartını cihaza koyup "
-        "\"Kartı Oku ve Sonuçlandır\" düğmesine basın. Kart yoksa, yalnızca ne olduğunu "
-        "biliyorsanız elle karar verin."));
+        "\"Kartı Oku ve Sonuçlandır\" düğmesine basın. Kart yoksa ya da kart söyleyemiyorsa, "
+        "ne olduğunu bilen bir şef ya da site yöneticisi gerekçesiyle elle karar verir."));
     cxGrid1->setObjectName(QStringLiteral("cxGrid1"));
     StatusLabel->setObjectName(QStringLiteral("StatusLabel"));
     cxGrid1->setColumnCount(ColumnCount);
@@ -226,7 +226,8 @@ void TBekleyenForm::decideByHand(bool written) {
         ShowMessage(this, Prompts::Kind::Error, DatabaseFailureText(e));
         return;
     }
-    if (entry.created.secsTo(LocalNow()) < TDM::kPendingInFlightSecs) {
+    if (entry.state == TPendingIslem::State::Pending &&
+        entry.created.secsTo(LocalNow()) < TDM::kPendingInFlightSecs) {
         ShowMessage(this, Prompts::Kind::Warning,
                     FormatMessage(text("TOO_RECENT"), {QString::number(entry.id)}));
         return;
@@ -249,10 +250,13 @@ void TBekleyenForm::decideByHand(bool written) {
     if (!Reload()) accept();
 }
 
-void SettlePendingOperations(TDM& dm, QWidget* parent) {
+void SettlePendingOperations(TDM& dm, QWidget* parent, bool sayWhenNone) {
     try {
         TBekleyenForm form(dm, parent);
-        if (form.Reload()) form.exec();
+        if (form.Reload())
+            form.exec();
+        else if (sayWhenNone)
+            ShowMessage(parent, Prompts::Kind::Information, form.text("NONE_PENDING"));
     } catch (const DatabaseError& e) {
         ShowMessage(parent, Prompts::Kind::Error, DatabaseFailureText(e));
     }

@@ -34,13 +34,14 @@ class TBekleyenForm : public TCardWindow {
     bool Reload();
     int pendingCount() const { return int(pending_.size()); }
 
+    QString text(const char* key) const;
+
   private:
     const TPendingIslem* current() const;
     // The clerk's decision without the card: the right to decide, a
     // confirmation and a reason first.
     void decideByHand(bool written);
     std::optional<QString> askReason(const TPendingIslem& entry);
-    QString text(const char* key) const;
     void setCommandRunning(bool running);
     void settleWithCard();
     void showRecorded(const TPendingSettler::Result& r);
@@ -50,5 +51,6 @@ class TBekleyenForm : public TCardWindow {
     QList<TPendingIslem> pending_;
 };
 
-// Shows the window when entries are pending; nothing otherwise.
-void SettlePendingOperations(TDM& dm, QWidget* parent);
+// Shows the window when entries are pending; otherwise nothing, or a message
+// that none is when `sayWhenNone`.
+void SettlePendingOperations(TDM& dm, QWidget* parent, bool sayWhenNone = false);

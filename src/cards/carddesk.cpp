@@ -720,7 +720,8 @@ TCardDesk::Restore TCardDesk::RestorePreviousCredit(Run& run, quint16 P, const Q
 }
 
 bool TCardDesk::nothingPending(Run& run, TCardSession& session, const TCardSerial& serial,
-                               const TRFIDPARAM& card, const QStringList& meters) {
+                               const TRFIDPARAM& card, const QStringList& meters,
+                               bool writeCommand) {
     QList<TPendingIslem> entries;
     try {
         entries = dm_.PendingFor(serial.toHex(), meters);
@@ -780,7 +781,7 @@ bool TCardDesk::nothingPending(Run& run, TCardSession& session, const TCardSeria
             return p.kind == TPendingIslem::Kind::Load && !p.bakiye.isZero();
         }))
         view_.refreshSubscriber();
-    results << text("PENDING_COMMAND_NOT_DONE");
+    if (writeCommand) results << text("PENDING_COMMAND_NOT_DONE");
     say(&run, allSettled ? Prompts::Kind::Information : Prompts::Kind::Warning,
         results.join(QStringLiteral("\n\n")));
     return false;
@@ -936,7 +937,7 @@ bool TCardDesk::readCardIntoSearch() {
         }
         TCardSerial serial;
         if (!entries.isEmpty() && session.ReadSerial(serial) == DeviceFailure::None)
-            nothingPending(run, session, serial, card, {number(card.SeriNo)});
+            nothingPending(run, session, serial, card, {number(card.SeriNo)}, false);
     }
     run.releasePointer();
     if (f == DeviceFailure::None)

@@ -106,9 +106,10 @@ class TCardDesk {
     // or of these meters are settled first, by the card just read, when the
     // clerk agrees. True when none is pending and the command may go on;
     // otherwise the command has stopped (the port closed) and the clerk was
-    // told what became of each entry.
+    // told what became of each entry, and that a write command was not done.
     bool nothingPending(Run& run, TCardSession& session, const TCardSerial& serial,
-                        const TRFIDPARAM& card, const QStringList& meters);
+                        const TRFIDPARAM& card, const QStringList& meters,
+                        bool writeCommand = true);
     // The refusal of a value the clerk typed into the card values, or none.
     std::optional<QString> refusedValue(const TCardValues& values) const;
     // The row caption of the card values in the active language.

@@ -41,6 +41,11 @@ TPendingVerdict JudgePending(const TPendingIslem& p, const TRFIDPARAM& card,
         const bool notWritten = untouched || restored;
         if (written && !notWritten) return TPendingVerdict::Written;
         if (notWritten && !written) return TPendingVerdict::NotWritten;
+        // A write that moved no credit and left the card as it was (a card
+        // without credit refunded in the minute of its last write): the card
+        // is the same either way, so nothing is recorded.
+        if (written && notWritten && p.creditBefore == p.creditAfter)
+            return TPendingVerdict::NotWritten;
         return TPendingVerdict::Unknown;
     }
     // An entry of an older program: the credit, and the date where the

@@ -19,7 +19,9 @@ enum class TPendingVerdict {
 // `writtenSince`: an operation was recorded on that card after the entry was
 // made, so the card no longer shows what the entry's write did. An entry that
 // keeps what identifies its write is judged by credit, meter, invoice and the
-// write's stamp together; one of an older program by the credit and the date.
+// write's stamp together (a write that would have left the card as it was,
+// credit included, counts as not written); one of an older program by the
+// credit and the date.
 TPendingVerdict JudgePending(const TPendingIslem& p, const TRFIDPARAM& card,
                              const TCardSerial& serial, bool writtenSince = false);
 

@@ -402,8 +402,12 @@ void TYukleForm::refreshSubscriber() {
     try {
         const int row = dm_.dsAboneBul.recNo();
         if (!dm_.dsAboneBul.isOpen() || row < 0) return;
+        // The same subscriber, read again: the credit shown for it stays.
+        const QString credit = ReturnKontorEdit->text();
+        const QVariant id = shownAboneId_;
         dm_.dsAboneBul.open();
         dm_.dsAboneBul.moveTo(qMin(row, dm_.dsAboneBul.recordCount() - 1));
+        if (shownAboneId_ == id) ReturnKontorEdit->setText(credit);
     } catch (const DatabaseError& e) {
         ShowMessage(this, Prompts::Kind::Error, DatabaseFailureText(e));
     }

@@ -268,8 +268,10 @@ void TDM::requireDecisionRight(const TPendingDecision& how) {
 }
 
 void TDM::requireSettled(const TPendingIslem& p, const TPendingDecision& how) {
-    // An entry this young may be a write another desk is making right now.
-    if (how.byHand && p.created.isValid() && p.created.secsTo(LocalNow()) < kPendingInFlightSecs)
+    // An entry this young may be a write another desk is making right now,
+    // unless a card has been read since and could not tell.
+    if (how.byHand && p.state == TPendingIslem::State::Pending && p.created.isValid() &&
+        p.created.secsTo(LocalNow()) < kPendingInFlightSecs)
         throw DatabaseError(
             QStringLiteral("The pending operation %1 was made less than %2 seconds ago: its card "
                            "may still be being written at another desk. It is decided later.")

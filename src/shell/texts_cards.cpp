@@ -345,11 +345,12 @@ const TextRow kRows[] = {
      "Yarım Kalan İşlemler"},
     {"TBekleyenForm", stCaptions, "cxLabel1",
      "These operations were cut off while their card was being written. Lay each one's card on the "
-     "device and press \"Read the Card and Settle\". Without the card, decide by hand only when "
-     "you know what happened.",
+     "device and press \"Read the Card and Settle\". Without the card, or when the card cannot "
+     "tell, a supervisor or the site's administrator who knows what happened decides by hand, "
+     "with a reason.",
      "Bu işlemler kart yazılırken yarıda kaldı. Her birinin kartını cihaza koyup \"Kartı Oku ve "
-     "Sonuçlandır\" düğmesine basın. Kart yoksa, yalnızca ne olduğunu biliyorsanız elle karar "
-     "verin."},
+     "Sonuçlandır\" düğmesine basın. Kart yoksa ya da kart söyleyemiyorsa, ne olduğunu bilen bir "
+     "şef ya da site yöneticisi gerekçesiyle elle karar verir."},
     {"TBekleyenForm", stCaptions, "cxButton1", "Read the Card and Settle",
      "Kartı Oku ve Sonuçlandır"},
     {"TBekleyenForm", stCaptions, "cxButton2", "Card Was Written: Record", "Kart Yazıldı: Kaydet"},
@@ -383,23 +384,24 @@ const TextRow kRows[] = {
     {"TBekleyenForm", stStrings, "STATE_PENDING", "Not read yet", "Henüz okunmadı"},
     {"TBekleyenForm", stStrings, "STATE_UNKNOWN", "Card cannot tell", "Kart söyleyemiyor"},
     {"TBekleyenForm", stStrings, "NO_RIGHT_TO_DECIDE",
-     "Only a supervisor or the site's administrator may decide an operation without its card.",
-     "Kartı olmadan bir işleme yalnızca bir şef ya da site yöneticisi karar verebilir."},
+     "Only a supervisor or the site's administrator may decide an operation by hand.",
+     "Bir işleme elle yalnızca bir şef ya da site yöneticisi karar verebilir."},
     {"TBekleyenForm", stStrings, "REASON_TITLE", "Reason for the decision", "Kararın gerekçesi"},
     {"TBekleyenForm", stStrings, "REASON_LABEL",
-     "Why is pending operation %s decided without its card? The reason is stored with the "
-     "decision.",
-     "%s numaralı bekleyen işleme neden kartı olmadan karar veriliyor? Gerekçe kararla birlikte "
-     "saklanır."},
+     "Why is pending operation %s decided by hand? The reason is stored with the decision.",
+     "%s numaralı bekleyen işleme neden elle karar veriliyor? Gerekçe kararla birlikte saklanır."},
+    {"TBekleyenForm", stStrings, "REASON_NEEDED",
+     "A decision by hand needs a reason. Write why, or cancel.",
+     "Elle verilen bir karar gerekçe ister. Nedenini yazın ya da vazgeçin."},
+    {"TBekleyenForm", stStrings, "NONE_PENDING",
+     "No operation is waiting: every card write has been recorded or settled.",
+     "Bekleyen işlem yok: her kart yazması kaydedildi ya da sonuçlandırıldı."},
     {"TBekleyenForm", stStrings, "TOO_RECENT",
      "Pending operation %s was made less than two minutes ago: its card may still be being "
      "written at another desk. Read its card to settle it, or decide it by hand later.",
      "%s numaralı bekleyen işlem iki dakikadan kısa bir süre önce oluşturuldu: kartı başka bir "
      "masada hâlâ yazılıyor olabilir. Sonuçlandırmak için kartını okutun ya da elle daha sonra "
      "karar verin."},
-    {"TBekleyenForm", stStrings, "REASON_NEEDED",
-     "A decision without the card needs a reason. Write why, or cancel.",
-     "Kart olmadan verilen bir karar gerekçe ister. Nedenini yazın ya da vazgeçin."},
     {"TBekleyenForm", stStrings, "SETTLED_OTHER_CARD",
      "The card on the device (serial %s) is not the card of this operation (serial %s). Lay the "
      "right card on the device.",

@@ -5,6 +5,7 @@
 
 #include "aboneform.h"
 #include "appsettings.h"
+#include "bekleyenform.h"
 #include "comportform.h"
 #include "databasebackup.h"
 #include "databaseschema.h"
@@ -16,6 +17,7 @@
 #include "programpath.h"
 #include "prompts.h"
 #include "scriptedprompts.h"
+#include "sessionmark.h"
 #include "startup.h"
 #include "tdm.h"
 #include "userform.h"
@@ -540,6 +542,37 @@ class MainWindowTest : public QObject {
             w.close();
         }
         dm.DiscardPending(id);
+    }
+
+    // Mended: an operation recorded when the entries are settled at start-up
+    // was recorded before the session's mark began, so a crash right after
+    // lost its receipt for good. It is in the mark like every other.
+    void settlementAtStartIsInTheSessionMark() {
+        TDM dm(nullptr, db());
+        TPendingIslem p;
+        p.row.ISIM = "Ali";
+        p.created = QDateTime(QDate(2024, 1, 2), QTime(9, 0));
+        dm.BeginPending(p);
+        int recorded = 0;
+        QList<int> marked;
+        {
+            TMainForm w(dm);
+            QTimer::singleShot(100, [&] {
+                auto* form = qobject_cast<TBekleyenForm*>(QApplication::activeModalWidget());
+                QVERIFY(form);
+                shown.answers = {QMessageBox::Yes};
+                shown.textAnswers = {"Kart kayboldu; abone yüklendiğini gösterdi"};
+                form->cxButton2Click();  // recorded by hand; the window closes, none left
+                recorded = dm.FindIslemlerMaxId();
+                marked = TSessionMark(SessionMarkPath()).Unfinished().value_or(QList<int>());
+            });
+            w.show();
+            QTRY_VERIFY(recorded > 0);
+            QVERIFY(!QApplication::activeModalWidget());
+            w.close();
+        }
+        QVERIFY2(marked.contains(recorded), qPrintable(QString::number(recorded)));
+        QVERIFY(dm.PendingIslemler().isEmpty());
     }
 
     // "Abone Tanımla" opens the subscriber registry, "Cari Hesap" the

@@ -675,8 +675,9 @@ class TestCardDesk : public QObject {
         QVERIFY(desk.ReadCardIntoSearch());
         QCOMPARE(f.pendingCount(), 0);
         QCOMPARE(view.readKontor, 0);
-        QVERIFY(f.prompts->texts().last().startsWith(
-            t(f, "PENDING_RESULT_NOT_WRITTEN", {QString::number(id)})));
+        // The read goes on: it is no write that was stopped.
+        QCOMPARE(f.prompts->texts().last(),
+                 t(f, "PENDING_RESULT_NOT_WRITTEN", {QString::number(id)}));
     }
 
     // Mended: the restore wrote the former credit onto whatever card lay on
@@ -784,7 +785,8 @@ class TestCardDesk : public QObject {
     }
 
     // A refund of a card without credit writes the same credit it found:
-    // only the stamp tells, and within the same minute it cannot.
+    // only the stamp tells; within the same minute the card is the same
+    // either way, and nothing is recorded.
     void judgeRefundAtZero() {
         TPendingIslem p;
         p.kind = TPendingIslem::Kind::Refund;
@@ -805,7 +807,14 @@ class TestCardDesk : public QObject {
         c.TarihSaat = p.cardStampBefore;
         QCOMPARE(JudgePending(p, c, s), TPendingVerdict::NotWritten);
         p.writeStamp = p.cardStampBefore;  // written in the minute of the last write
-        QCOMPARE(JudgePending(p, c, s), TPendingVerdict::Unknown);
+        QCOMPARE(JudgePending(p, c, s), TPendingVerdict::NotWritten);
+        // A load of credit in that minute still tells by its credit.
+        p.kind = TPendingIslem::Kind::Load;
+        p.creditAfter = 40;
+        c.Kontor = 40;
+        QCOMPARE(JudgePending(p, c, s), TPendingVerdict::Written);
+        c.Kontor = 0;
+        QCOMPARE(JudgePending(p, c, s), TPendingVerdict::NotWritten);
     }
 
     // The database refuses before the write: nothing is written. It refuses

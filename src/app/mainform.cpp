@@ -22,6 +22,8 @@
 #include "okuform.h"
 #include "prompts.h"
 #include "receiptagain.h"
+#include "rights.h"
+#include "sifreform.h"
 #include "tdm.h"
 #include "yukleform.h"
 
@@ -70,6 +72,10 @@ TMainForm::TMainForm(TDM& dm, QWidget* parent)
     dxBarButton5 = dxBarSubItem1->addAction(QStringLiteral("Yarım Kalan İşlemler"));
     dxBarButton5->setObjectName(QStringLiteral("dxBarButton5"));
     dxBarButton5->setToolTip(QStringLiteral("Yarım Kalan İşlemler"));
+    dxBarButton6 = dxBarSubItem1->addAction(QStringLiteral("Şifre Değiştir"));
+    dxBarButton6->setObjectName(QStringLiteral("dxBarButton6"));
+    dxBarButton6->setToolTip(QStringLiteral("Şifre Değiştir"));
+    dxBarSubItem1->setToolTipsVisible(true);
     dxBarSubItem2 = menuBar()->addMenu(QStringLiteral("Dil Seçimi"));
     dxBarSubItem2->setObjectName(QStringLiteral("dxBarSubItem2"));
     languageGroup = new QActionGroup(this);
@@ -97,6 +103,7 @@ TMainForm::TMainForm(TDM& dm, QWidget* parent)
     connect(dxBarButton3, &QAction::triggered, this, &TMainForm::dxBarButton3Click);
     connect(dxBarButton4, &QAction::triggered, this, &TMainForm::dxBarButton4Click);
     connect(dxBarButton5, &QAction::triggered, this, &TMainForm::dxBarButton5Click);
+    connect(dxBarButton6, &QAction::triggered, this, &TMainForm::dxBarButton6Click);
 
     adjustSize();
     setFixedSize(sizeHint());
@@ -151,6 +158,7 @@ void TMainForm::setLanguage(int index) {
 
 void TMainForm::FormShow() {
     setLanguage(AppSettings.Dil);
+    if (databaseOpened_) applyRights();
     if (AppSettings.Dil == 2) {
         dxBarButton3->setChecked(true);
         dxBarButton3Click();
@@ -233,7 +241,38 @@ void TMainForm::cxButton4Click() {
 
 // The setting changes only when a port was chosen; an error leaves it and is
 // shown.
+void TMainForm::applyRights() {
+    TAccess access;
+    try {
+        access = dm_.CurrentAccess();
+    } catch (const DatabaseError&) {
+        return;  // each command says what the database says when it runs
+    }
+    const QString onlyAdministrator =
+        siLang1.GetTextOrDefault(QStringLiteral("ONLY_ADMINISTRATOR"));
+    for (auto [action, right] : {std::pair{dxBarButton1, TRight::ChoosePort},
+                                 std::pair{dxBarButton2, TRight::ManageOperators}}) {
+        const bool allowed = access.allows(right);
+        action->setEnabled(allowed);
+        action->setToolTip(allowed ? action->text() : onlyAdministrator);
+    }
+}
+
+bool TMainForm::allowed(TRight right) {
+    try {
+        dm_.RequireRight(right);
+        return true;
+    } catch (const DatabaseError& e) {
+        ShowMessage(this, Prompts::Kind::Error,
+                    e.kind() == DatabaseError::Kind::Forbidden
+                        ? siLang1.GetTextOrDefault(QStringLiteral("ONLY_ADMINISTRATOR"))
+                        : DatabaseFailureText(e));
+        return false;
+    }
+}
+
 void TMainForm::dxBarButton1Click() {
+    if (!allowed(TRight::ChoosePort)) return;
     try {
         TComPortForm form(this);
         quint8 number = AppSettings.PortNum;
@@ -247,12 +286,20 @@ void TMainForm::dxBarButton1Click() {
 }
 
 void TMainForm::dxBarButton2Click() {
+    if (!allowed(TRight::ManageOperators)) return;
     try {
         TKullanicilarForm form(dm_, this);
         form.exec();
     } catch (const std::exception&) {
         // Dropped: the window reports its own errors.
     }
+    // Levels may have changed, the operator's own too.
+    applyRights();
+}
+
+void TMainForm::dxBarButton6Click() {
+    TSifreForm form(dm_, this);
+    form.exec();
 }
 
 void TMainForm::dxBarButton5Click() {

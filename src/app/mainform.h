@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QPushButton>
 
+#include "rights.h"
 #include "sessionmark.h"
 #include "texttable.h"
 
@@ -29,6 +30,7 @@ class TMainForm : public QMainWindow {
     QAction* dxBarButton3;   // "Türkçe"
     QAction* dxBarButton4;   // "İngilizce"
     QAction* dxBarButton5;   // "Yarım Kalan İşlemler"
+    QAction* dxBarButton6;   // "Şifre Değiştir"
     QActionGroup* languageGroup;
     TTextTable siLang1;
     TextTableMaster siLangDispatcher1;
@@ -47,6 +49,12 @@ class TMainForm : public QMainWindow {
     void dxBarButton3Click();
     void dxBarButton4Click();
     void dxBarButton5Click();
+    void dxBarButton6Click();
+    // The commands the operator at the desk may use, the others off with a
+    // tooltip that says why (each checks again when it runs).
+    void applyRights();
+    // Checks the right below the window; says so when it is lacking.
+    bool allowed(TRight right);
 
   protected:
     void showEvent(QShowEvent* e) override;

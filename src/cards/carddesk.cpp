@@ -16,6 +16,7 @@
 #include "receipt.h"
 #include "receiptdata.h"
 #include "receiptprinter.h"
+#include "rights.h"
 #include "sayi2str.h"
 #include "tdm.h"
 #include "texttable.h"
@@ -795,6 +796,15 @@ TCardOutcome TCardDesk::Refund(const TAbone& abone, const TCardValues& values) {
 
 TCardOutcome TCardDesk::refund(const TAbone& a, const TCardValues& v) {
     TCardOutcome out;
+    // A refund is a supervisor's, whatever the window lets through.
+    try {
+        dm_.RequireRight(TRight::Refund);
+    } catch (const DatabaseError& e) {
+        say(nullptr, Prompts::Kind::Error,
+            e.kind() == DatabaseError::Kind::Forbidden ? text("NO_RIGHT_REFUND")
+                                                       : DatabaseFailureText(e));
+        return out;
+    }
     if (!a.present) {
         say(nullptr, Prompts::Kind::Warning, text("NO_SUBSCRIBER"));
         return out;

@@ -26,7 +26,6 @@ QString Money(double v);
 // A stored field as the receipts show it: empty when null.
 QString FieldText(const QVariant& v);
 
-
 // A card text as the reading view shows it: blanks and control characters
 // removed at both ends.
 QString TrimCardText(const QString& text);

@@ -14,6 +14,7 @@
 #include "databasetexts.h"
 #include "link.h"
 #include "prompts.h"
+#include "rights.h"
 #include "tdm.h"
 
 namespace {
@@ -177,6 +178,15 @@ TYukleForm::~TYukleForm() {
 
 void TYukleForm::FormCreate() {
     siLangLinked1.TakeOverLanguage();
+    // A refund is a supervisor's; the card desk checks it again.
+    try {
+        mayRefund_ = dm_.CurrentAccess().allows(TRight::Refund);
+    } catch (const DatabaseError&) {
+        mayRefund_ = true;  // the refund itself says what the database says
+    }
+    cxButton5->setEnabled(mayRefund_);
+    cxButton5->setToolTip(
+        mayRefund_ ? QString() : siLangLinked1.GetTextOrDefault(QStringLiteral("NO_RIGHT_REFUND")));
     cxLabel1->setText(siLangLinked1.GetTextOrDefault(QStringLiteral("CUSTOMER_NAME")));
     cxLabel2->setText(siLangLinked1.GetTextOrDefault(QStringLiteral("METER_SERIAL_NUMBER")));
     cxLabel3->setText(siLangLinked1.GetTextOrDefault(QStringLiteral("KONTOR_NUMBER")));
@@ -379,6 +389,7 @@ void TYukleForm::setCommandRunning(bool running) {
     for (QWidget* w : std::initializer_list<QWidget*>{cxButton3, cxButton5, cxButton4, cxButton1,
                                                       IsimBulEdit, SeriNoBulEdit, cxDBNavigator1})
         w->setEnabled(!running);
+    cxButton5->setEnabled(!running && mayRefund_);
     // The values being written cannot change under the command.
     cxVerticalGrid1->setReadOnly(running);
 }

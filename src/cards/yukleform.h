@@ -78,6 +78,7 @@ class TYukleForm : public TCardWindow, private TCardDeskView {
     // The subscriber shown last (ID), whose card credit "Kontör Bakiyesi" may
     // show; another one empties it.
     QVariant shownAboneId_;
+    bool mayRefund_ = true;
 
     // TCardDeskView
     QWidget* dialogParent() override { return this; }

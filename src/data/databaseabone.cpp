@@ -7,6 +7,7 @@
 #include <QSqlQuery>
 
 #include "database.h"
+#include "databaseusers.h"
 
 namespace {
 const char* const kColumns[] = {"ISIM",     "ADRES", "TEL1",     "TEL2",   "SAYAC_NO",
@@ -109,6 +110,7 @@ std::vector<TAboneRecord> TAboneler::List() {
 }
 
 void TAboneler::SetField(qint64 id, int field, const QVariant& value) {
+    if (!actor_.isEmpty()) RequireRight(con_, actor_, TRight::EditSubscriber);
     const char* column = TAboneRecord::ColumnName(field);
     if (!column) throw DatabaseError(failure(QStringLiteral("there is no field %1.").arg(field)));
     // The column comes from the fixed list above, the values are bound.
@@ -121,6 +123,7 @@ void TAboneler::SetField(qint64 id, int field, const QVariant& value) {
 }
 
 void TAboneler::Remove(qint64 id) {
+    if (!actor_.isEmpty()) RequireRight(con_, actor_, TRight::DeleteSubscriber);
     run(con_, QStringLiteral("DELETE FROM ABONE WHERE ID = ?"), {id});
 }
 

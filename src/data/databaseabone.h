@@ -32,7 +32,10 @@ double KurusAsReal(qint64 kurus);
 // method throws DatabaseError on failure; values are always bound.
 class TAboneler {
   public:
-    explicit TAboneler(TDbConnection& con) : con_(con) {}
+    // `actor`: the operator at the desk, whose right to change and delete
+    // subscribers is checked (empty: the site's own tools).
+    explicit TAboneler(TDbConnection& con, const QString& actor = QString())
+        : con_(con), actor_(actor) {}
 
     // Every subscriber in ID order.
     std::vector<TAboneRecord> List();
@@ -46,4 +49,5 @@ class TAboneler {
 
   private:
     TDbConnection& con_;
+    QString actor_;
 };

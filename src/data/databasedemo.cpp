@@ -6,6 +6,7 @@
 #include "database.h"
 #include "databaseschema.h"
 #include "databaseusers.h"
+#include "password.h"
 #include "sqldialect.h"
 
 namespace {
@@ -63,7 +64,16 @@ void FillDemo(const TDatabaseSite& site, const QDateTime& now) {
     QSqlDatabase db = con.database();
     check(db.transaction(), QStringLiteral("Filling the demo site failed"), db.lastError());
     try {
-        TKullanicilar(con).Add(QStringLiteral("Demo"), QStringLiteral("demo"), 1);
+        // The demo's documented operator keeps its short password: a demo
+        // site is for trying the program, not for a site's money.
+        {
+            QSqlQuery q(db);
+            q.prepare(
+                QStringLiteral("INSERT INTO KULLANICILAR (ISIM, SIFRE, YETKI) VALUES (?, ?, 1)"));
+            q.addBindValue(QStringLiteral("Demo"));
+            q.addBindValue(HashPassword(QStringLiteral("demo")));
+            check(q.exec(), QStringLiteral("Filling the demo site failed"), q.lastError());
+        }
 
         TQueryDataSet aboneEkle(con);
         aboneEkle.setStoredQuery(QStringLiteral("spAboneEkle"));

@@ -3,6 +3,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include "databaseusers.h"
 #include "localclock.h"
 #include "qtserialport.h"
 #include "rights.h"
@@ -460,25 +461,11 @@ bool TDM::CardWrittenSince(const TPendingIslem& p) {
 }
 
 TAccess TDM::CurrentAccess() {
-    const QString what = QStringLiteral("Reading the operator's rights");
-    QSqlDatabase db = adoCon.database();
-    TAccess a;
-    QSqlQuery admins =
-        runBound(db, QStringLiteral("SELECT COUNT(*) FROM KULLANICILAR WHERE YETKI >= ?"),
-                 {kAdministratorYetki}, what);
-    a.enforced = admins.next() && admins.value(0).toLongLong() > 0;
-    admins.finish();
-    QSqlQuery me = runBound(db, QStringLiteral("SELECT YETKI FROM KULLANICILAR WHERE ISIM = ?"),
-                            {operator_}, what);
-    a.yetki = me.next() ? me.value(0).toInt() : 0;
-    return a;
+    return ReadAccess(adoCon, operator_);
 }
 
 void TDM::RequireRight(TRight right) {
-    if (CurrentAccess().allows(right)) return;
-    throw DatabaseError(
-        QStringLiteral("The operator \"%1\" has no right to do this.").arg(operator_),
-        DatabaseError::Kind::Forbidden);
+    ::RequireRight(adoCon, operator_, right);
 }
 
 const QStringList& PendingColumns() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 // What an operator may do, by the authority number (KULLANICILAR.YETKI).
@@ -44,3 +45,33 @@ struct TAccess {
     bool enforced = false;  // the site has an administrator
     bool allows(TRight right) const { return !enforced || LevelOf(yetki) >= RequiredLevel(right); }
 };
+
+// One operator as the rules below see it.
+struct TOperatorLevel {
+    QString name;
+    int yetki = 0;
+};
+
+// A change of the operators table that `actor` asks for.
+struct TOperatorChange {
+    enum class Kind { Add, Rename, Password, Level, Remove } kind = Kind::Add;
+    QString target;    // the operator changed; for Add, the new one's name
+    int newYetki = 0;  // Add and Level: the level given
+};
+
+enum class TOperatorRefusal {
+    None,
+    NoRight,            // only an administrator manages operators
+    NotAnOperator,      // the actor is no operator of the site
+    OwnLevel,           // nobody raises their own level
+    AboveOwnLevel,      // nobody gives a level above their own
+    OperatorAbove,      // nobody changes an operator above them
+    LastAdministrator,  // the last administrator stays one
+};
+
+// Whether `actor` may make `change` on a site whose operators are `all`.
+// A site without an administrator keeps the old rule: anyone may do anything.
+// An operator may always change their own password (the old one is asked
+// where it is changed).
+TOperatorRefusal CheckOperatorChange(const QString& actor, const QList<TOperatorLevel>& all,
+                                     const TOperatorChange& change);

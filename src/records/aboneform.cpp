@@ -11,6 +11,7 @@
 #include "busypointer.h"
 #include "databasetexts.h"
 #include "prompts.h"
+#include "rights.h"
 #include "tdm.h"
 
 const char* const kAboneDuplicateMessage =
@@ -261,8 +262,17 @@ QString TAboneForm::text(const char* key, const QStringList& args) const {
 void TAboneForm::FormCreate() {
     siLangLinked1.TakeOverLanguage();
     try {
-        AboneList.open(dm_.adoCon);
+        AboneList.open(dm_.adoCon, dm_.Operator());
         fitRowHeights();
+        // A clerk registers subscribers; changing and deleting them is a
+        // supervisor's (the data layer checks it again).
+        const TAccess access = dm_.CurrentAccess();
+        mayEdit_ = access.allows(TRight::EditSubscriber);
+        mayDelete_ = access.allows(TRight::DeleteSubscriber);
+        if (!mayEdit_) {
+            cxGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+            cxGrid1->setToolTip(text("NO_RIGHT_EDIT"));
+        }
     } catch (const DatabaseError& e) {
         ShowMessage(this, Prompts::Kind::Error, DatabaseFailureText(e));
     }
@@ -396,6 +406,10 @@ void TAboneForm::showRefusedInsert(const QString& sayacNo) {
 void TAboneForm::DeleteCurrentRow() {
     const int row = cxGrid1->currentIndex().row();
     if (row < 0 || row >= AboneList.rowCount()) return;
+    if (!mayDelete_) {
+        ShowMessage(this, Prompts::Kind::Warning, text("NO_RIGHT_DELETE"));
+        return;
+    }
     const TAboneRecord& r = AboneList.record(row);
     if (!AskYesNo(this, text("DELETE_RECORD", {r.text[Field::ISIM], r.text[Field::SAYAC_NO]})))
         return;

@@ -46,6 +46,9 @@ class TAboneForm : public QDialog {
     void cxButton1Click();
     // The grid's delete command: asks, then deletes the current subscriber.
     void DeleteCurrentRow();
+    // What the operator at the desk may do with the grid.
+    bool mayEdit() const { return mayEdit_; }
+    bool mayDelete() const { return mayDelete_; }
 
   protected:
     void done(int r) override;
@@ -73,4 +76,6 @@ class TAboneForm : public QDialog {
     TDM& dm_;
     int lineRowHeight_ = 0;
     bool closed_ = false;
+    bool mayEdit_ = true;
+    bool mayDelete_ = true;
 };

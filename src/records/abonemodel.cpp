@@ -25,8 +25,8 @@ TAboneModel::TAboneModel(QObject* parent)
 
 TAboneModel::~TAboneModel() = default;
 
-void TAboneModel::open(TDbConnection& con) {
-    auto table = std::make_unique<TAboneler>(con);
+void TAboneModel::open(TDbConnection& con, const QString& actor) {
+    auto table = std::make_unique<TAboneler>(con, actor);
     std::vector<TAboneRecord> rows = table->List();
     beginResetModel();
     table_ = std::move(table);

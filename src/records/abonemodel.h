@@ -35,7 +35,8 @@ class TAboneModel : public QAbstractTableModel {
     }
 
     // Reads every row, in the current sort order; throws DatabaseError.
-    void open(TDbConnection& con);
+    // Changes and deletions are made as `actor`, whose rights are checked.
+    void open(TDbConnection& con, const QString& actor = QString());
     void reload();
     void close();
     bool isOpen() const { return table_ != nullptr; }

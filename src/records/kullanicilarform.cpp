@@ -11,6 +11,7 @@
 #include "password.h"
 #include "passwordfield.h"
 #include "prompts.h"
+#include "rights.h"
 #include "tdm.h"
 
 namespace {
@@ -69,6 +70,7 @@ TKullanicilarForm::TKullanicilarForm(TDM& dm, QWidget* parent)
       cxLabel1(new QLabel(QStringLiteral("Site İsmi:"), this)),
       IsimBulEdit(new QLineEdit(this)),
       cxButton1(new QPushButton(QStringLiteral("TAMAM"), this)),
+      LevelsLabel(new QLabel(this)),
       siLangLinked1(this, QStringLiteral("TKullanicilarForm")),
       dm_(dm) {
     setObjectName(QStringLiteral("TKullanicilarForm"));
@@ -112,7 +114,18 @@ TKullanicilarForm::TKullanicilarForm(TDM& dm, QWidget* parent)
                     ADOTable1.postNewRow();
             });
 
+    LevelsLabel->setObjectName(QStringLiteral("LevelsLabel"));
+    LevelsLabel->setWordWrap(true);
+    connect(&ADOTable1, &TOperatorsModel::actorRenamed, this, [this](const QString& name) {
+        OperatorName = name;
+        dm_.SetOperator(name);
+    });
+    connect(&ADOTable1, &QAbstractItemModel::dataChanged, this, [this] { showLevels(); });
+    connect(&ADOTable1, &QAbstractItemModel::rowsInserted, this, [this] { showLevels(); });
+    connect(&ADOTable1, &QAbstractItemModel::rowsRemoved, this, [this] { showLevels(); });
+
     auto* layout = new QVBoxLayout(this);
+    layout->addWidget(LevelsLabel);
     layout->addWidget(UserGrid);
     auto* site = new QHBoxLayout;
     site->addWidget(cxLabel1);
@@ -131,10 +144,23 @@ TKullanicilarForm::TKullanicilarForm(TDM& dm, QWidget* parent)
 void TKullanicilarForm::FormCreate() {
     siLangLinked1.TakeOverLanguage();
     try {
-        ADOTable1.open(dm_.adoCon);
+        ADOTable1.open(dm_.adoCon, dm_.Operator());
+        showLevels();
     } catch (const DatabaseError& e) {
         ShowMessage(this, Prompts::Kind::Error, DatabaseFailureText(e));
     }
+}
+
+void TKullanicilarForm::showLevels() {
+    // What the authority numbers mean, and whether they count yet.
+    bool administrator = false;
+    for (int row = 1; row < ADOTable1.rowCount(); ++row)
+        administrator |=
+            LevelOf(ADOTable1.index(row, TOperatorsModel::YETKI).data(Qt::EditRole).toInt()) ==
+            TLevel::Administrator;
+    LevelsLabel->setText(text("LEVELS") + (administrator
+                                               ? QString()
+                                               : QStringLiteral("\n") + text("NO_ADMINISTRATOR")));
 }
 
 QString TKullanicilarForm::text(const char* key, const QStringList& args) const {
@@ -164,6 +190,27 @@ QString TKullanicilarForm::FailureText(const DatabaseError& e) const {
             break;
         case OperatorError::Reason::NoSuchOperator:
             headline = text("NO_SUCH_OPERATOR", {refused->name()});
+            break;
+        case OperatorError::Reason::PasswordTooShort:
+            headline = text("PASSWORD_TOO_SHORT", {QString::number(kMinPasswordLength)});
+            break;
+        case OperatorError::Reason::WrongPassword:
+            headline = text("WRONG_PASSWORD");
+            break;
+        case OperatorError::Reason::NoRight:
+            headline = text("NO_RIGHT");
+            break;
+        case OperatorError::Reason::OwnLevel:
+            headline = text("OWN_LEVEL");
+            break;
+        case OperatorError::Reason::AboveOwnLevel:
+            headline = text("ABOVE_OWN_LEVEL");
+            break;
+        case OperatorError::Reason::OperatorAbove:
+            headline = text("OPERATOR_ABOVE", {refused->name()});
+            break;
+        case OperatorError::Reason::LastAdministrator:
+            headline = text("LAST_ADMINISTRATOR", {refused->name()});
             break;
     }
     return headline + QLatin1Char('\n') + DatabaseDetailText(e);

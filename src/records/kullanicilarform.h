@@ -22,6 +22,8 @@ class TKullanicilarForm : public QDialog {
     QLabel* cxLabel1;
     QLineEdit* IsimBulEdit;
     QPushButton* cxButton1;
+    // What the authority numbers mean; whether the site has an administrator.
+    QLabel* LevelsLabel;
     TOperatorsModel ADOTable1;
     TTextTable siLangLinked1;
 
@@ -44,6 +46,7 @@ class TKullanicilarForm : public QDialog {
     // Enter on a cell, in its editor or not.
     void enterPressed(bool fromEditor);
     QString text(const char* key, const QStringList& args = {}) const;
+    void showLevels();
 
     TDM& dm_;
     QString search_;

@@ -4,10 +4,12 @@
 
 TOperatorsModel::TOperatorsModel(QObject* parent) : QAbstractTableModel(parent) {}
 
-void TOperatorsModel::open(TDbConnection& con) {
+void TOperatorsModel::open(TDbConnection& con, const QString& actor) {
     beginResetModel();
     rows_.clear();
-    table_ = std::make_unique<TKullanicilar>(con);
+    con_ = &con;
+    actor_ = actor;
+    table_ = std::make_unique<TKullanicilar>(con, actor);
     try {
         for (const TKullanici& k : table_->List()) rows_.append(rowOf(k));
     } catch (...) {
@@ -135,7 +137,16 @@ bool TOperatorsModel::setData(const QModelIndex& index, const QVariant& value, i
         case ISIM:
             if (text == r.name) return true;
             ok = change([&] { table_->Rename(r.name, text); });
-            if (ok) r.name = text;
+            if (ok) {
+                // The operator at the desk renamed themselves: the changes
+                // after this are theirs under the new name.
+                if (r.name == actor_) {
+                    actor_ = text;
+                    table_ = std::make_unique<TKullanicilar>(*con_, actor_);
+                    emit actorRenamed(text);
+                }
+                r.name = text;
+            }
             break;
         case SIFRE:
             ok = change([&] { table_->SetSifre(r.name, text); });

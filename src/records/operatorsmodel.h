@@ -33,8 +33,11 @@ class TOperatorsModel : public QAbstractTableModel {
     // it allowed; empty text is 0. Nothing for anything else.
     static std::optional<int> ParseYetki(const QString& text);
 
-    // Reads every row; throws DatabaseError.
-    void open(TDbConnection& con);
+    // Reads every row; throws DatabaseError. Changes are made as `actor`
+    // (the operator at the desk), whose level the rules check.
+    void open(TDbConnection& con, const QString& actor = QString());
+    // The operator at the desk, renamed when they rename themselves.
+    QString actor() const { return actor_; }
     void close();
     bool isOpen() const { return table_ != nullptr; }
 
@@ -56,6 +59,10 @@ class TOperatorsModel : public QAbstractTableModel {
     int findByPrefix(const QString& prefix) const;
     QString nameAt(int row) const;
 
+  signals:
+    // The operator at the desk renamed themselves.
+    void actorRenamed(const QString& name);
+
   private:
     struct Row {
         QString name;
@@ -67,6 +74,8 @@ class TOperatorsModel : public QAbstractTableModel {
     static Row rowOf(const TKullanici& k) { return {k.ISIM, {}, k.YETKI}; }
 
     std::unique_ptr<TKullanicilar> table_;
+    TDbConnection* con_ = nullptr;
+    QString actor_;
     QList<Row> rows_;
     Row pending_;
     bool pendingTouched_ = false;

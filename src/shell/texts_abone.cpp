@@ -78,6 +78,14 @@ const TextRow kRows[] = {
     // The grid's delete question: the customer's name, then the meter number.
     {"TAboneForm", stStrings, "DELETE_RECORD", "Delete the customer \"%s\" (meter %s)?",
      "\"%s\" abonesi (sayaç %s) silinsin mi?"},
+    {"TAboneForm", stStrings, "NO_RIGHT_EDIT",
+     "Only a supervisor or the site's administrator may change subscribers here; you may register "
+     "new ones above.",
+     "Aboneleri burada yalnızca bir şef ya da site yöneticisi değiştirebilir; siz yukarıda yeni "
+     "abone kaydedebilirsiniz."},
+    {"TAboneForm", stStrings, "NO_RIGHT_DELETE",
+     "Only a supervisor or the site's administrator may delete a subscriber.",
+     "Bir aboneyi yalnızca bir şef ya da site yöneticisi silebilir."},
 };
 }  // namespace
 

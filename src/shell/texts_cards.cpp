@@ -250,6 +250,9 @@ const TextRow kRows[] = {
      "Nothing was written. Lay the card of the failed write on the device to restore its credit.",
      "Cihazdaki kart (seri %0:s) yazması başarısız olan kart (seri %1:s) değil. Karta bir şey "
      "yazılmadı. Kontörünü geri yüklemek için yazması başarısız olan kartı cihaza koyun."},
+    {"TYukleForm", stStrings, "NO_RIGHT_REFUND",
+     "Only a supervisor or the site's administrator may refund a card. Nothing was written.",
+     "Bir kartı yalnızca bir şef ya da site yöneticisi iade edebilir. Karta bir şey yazılmadı."},
     {"TYukleForm", stStrings, "NO_METER_NO",
      "The subscriber has no meter serial number. Nothing was written to the card; enter the "
      "number in the subscriber registry.",

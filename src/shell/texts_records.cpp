@@ -61,6 +61,40 @@ const TextRow kRows[] = {
     {"TKullanicilarForm", stStrings, "PASSWORD_TOO_LONG",
      "The password is too long: it may have at most %d characters.",
      "Şifre çok uzun: en çok %d karakter olabilir."},
+    // %d: the fewest characters a new password has.
+    {"TKullanicilarForm", stStrings, "PASSWORD_TOO_SHORT",
+     "The password is too short: a new password has at least %d characters.",
+     "Şifre çok kısa: yeni bir şifre en az %d karakter olmalıdır."},
+    {"TKullanicilarForm", stStrings, "WRONG_PASSWORD", "The present password is not the one given.",
+     "Şu anki şifre verilen şifre değil."},
+    {"TKullanicilarForm", stStrings, "NO_RIGHT",
+     "Only the site's administrator (authority number 30 or more) manages the operators.",
+     "Kullanıcıları yalnızca site yöneticisi (yetki numarası 30 ya da daha büyük) yönetir."},
+    {"TKullanicilarForm", stStrings, "OWN_LEVEL", "Nobody may raise their own authority number.",
+     "Kimse kendi yetki numarasını yükseltemez."},
+    {"TKullanicilarForm", stStrings, "ABOVE_OWN_LEVEL",
+     "Nobody may give an authority number above their own.",
+     "Kimse kendi yetki numarasından yüksek bir yetki veremez."},
+    // %s: the operator's name.
+    {"TKullanicilarForm", stStrings, "OPERATOR_ABOVE",
+     "\"%s\" has a higher authority number than yours and cannot be changed by you.",
+     "\"%s\" sizden yüksek bir yetki numarasına sahip; onu siz değiştiremezsiniz."},
+    {"TKullanicilarForm", stStrings, "LAST_ADMINISTRATOR",
+     "\"%s\" is the site's last administrator: name another administrator first.",
+     "\"%s\" sitenin son yöneticisidir: önce başka bir yönetici belirleyin."},
+    {"TKullanicilarForm", stStrings, "LEVELS",
+     "Authority numbers: below 20 clerk (loads, reads, prints, the operations list, registering "
+     "subscribers); 20 to 29 supervisor (also refunds, changing and deleting subscribers, deciding "
+     "interrupted operations); 30 and more administrator (everything, these operators and the "
+     "port included).",
+     "Yetki numaraları: 20'den küçük kasiyer (yükleme, okuma, yazdırma, işlem listesi, abone "
+     "kaydı); 20 ile 29 arası şef (ayrıca iade, abone değiştirme ve silme, yarım kalan işlemlere "
+     "karar); 30 ve üstü yönetici (her şey; bu kullanıcılar ve port da)."},
+    {"TKullanicilarForm", stStrings, "NO_ADMINISTRATOR",
+     "No operator is an administrator yet: until one is named (authority number 30), every "
+     "operator may do everything.",
+     "Henüz hiçbir kullanıcı yönetici değil: biri yönetici yapılana kadar (yetki numarası 30) her "
+     "kullanıcı her şeyi yapabilir."},
     // %s: the operator's name.
     {"TKullanicilarForm", stStrings, "LAST_OPERATOR",
      "\"%s\" is the last operator and cannot be deleted: nobody could log in any more.",
@@ -77,6 +111,31 @@ const TextRow kRows[] = {
      "2147483647; the old value is kept.",
      "\"%s\" bir yetki numarası değil. Lütfen -2147483648 ile 2147483647 arasında bir tam sayı "
      "yazın; eski değer korundu."},
+    // An operator changes their own password.
+    {"TSifreForm", stCaptions, "TSifreForm", "Change Password", "Şifre Değiştir"},
+    {"TSifreForm", stCaptions, "cxLabel2", "Present password:", "Şu anki şifre:"},
+    {"TSifreForm", stCaptions, "cxLabel3", "New password:", "Yeni şifre:"},
+    {"TSifreForm", stCaptions, "cxLabel4", "New password (again):", "Yeni şifre (tekrar):"},
+    {"TSifreForm", stCaptions, "cxButton1", "Save", "Kaydet"},
+    {"TSifreForm", stCaptions, "cxButton2", "Cancel", "İptal"},
+    // %0:s: the operator; %1:s, %2:s: the fewest and the most characters.
+    {"TSifreForm", stStrings, "FOR_OPERATOR", "The password of %0:s: %1:s to %2:s characters.",
+     "%0:s kullanıcısının şifresi: %1:s ile %2:s karakter arası."},
+    {"TSifreForm", stStrings, "NOT_SAME",
+     "The new password and its repetition differ. Type the new password twice alike.",
+     "Yeni şifre ile tekrarı farklı. Yeni şifreyi iki kez aynı yazın."},
+    {"TSifreForm", stStrings, "WRONG_PASSWORD",
+     "The present password is wrong. The password was not changed.",
+     "Şu anki şifre yanlış. Şifre değiştirilmedi."},
+    {"TSifreForm", stStrings, "TOO_SHORT",
+     "The new password is too short: it needs at least %s characters. The password was not "
+     "changed.",
+     "Yeni şifre çok kısa: en az %s karakter olmalıdır. Şifre değiştirilmedi."},
+    {"TSifreForm", stStrings, "TOO_LONG",
+     "The new password is too long: it may have at most %s characters. The password was not "
+     "changed.",
+     "Yeni şifre çok uzun: en çok %s karakter olabilir. Şifre değiştirilmedi."},
+    {"TSifreForm", stStrings, "CHANGED", "Your password was changed.", "Şifreniz değiştirildi."},
 };
 }  // namespace
 

@@ -197,8 +197,8 @@ void TestDatabaseTool::badArguments_data() {
     QTest::newRow("option without value")
         << QStringList{"init", "PATH", "--operator"} << QByteArray() << 2 << "needs a value";
     QTest::newRow("password too long")
-        << QStringList{"init", "PATH", "--operator", "A", "--password", "12345678901"}
-        << QByteArray() << 1 << "at most 10 characters";
+        << QStringList{"init", "PATH", "--operator", "A", "--password", QString(65, 'p')}
+        << QByteArray() << 1 << "at most 64 characters";
     QTest::newRow("name too long")
         << QStringList{"init", "PATH", "--operator", QString(26, 'a'), "--password", "1"}
         << QByteArray() << 1 << "1 to 25 characters";

@@ -4,6 +4,7 @@
 #include <QSqlQuery>
 #include <QtTest>
 
+#include "oldoperator.h"
 #include "database.h"
 #include "databaseschema.h"
 #include "databaseusers.h"
@@ -41,7 +42,7 @@ class LoginTest : public QObject {
     void init() {
         site.create("Demo", "demo");
         TDbConnection con("fixture", site.site());
-        TKullanicilar(con).Add("Mehmet", "abc", 2);
+        AddOldOperator(con, "Mehmet", "abc", 2);
         shown->shown.clear();
     }
 

@@ -6,6 +6,7 @@
 #include "databaseschema.h"
 #include "databaseusers.h"
 #include "kullanicilarform.h"
+#include "oldoperator.h"
 #include "programpath.h"
 #include "prompts.h"
 #include "scriptedprompts.h"
@@ -30,8 +31,8 @@ class OperatorsTest : public QObject {
         site.create(QString::fromUtf8("Ayşe"), "Gizli1");
         TDbConnection con("fixture", dbSite());
         TKullanicilar users(con);
-        users.Add("Mehmet", "abc", 2);
-        users.Add("Zeynep", "", 3);
+        AddOldOperator(con, "Mehmet", "abc", 2);
+        AddOldOperator(con, "Zeynep", "", 3);
     }
 
     QStringList namesInDatabase() {
@@ -289,19 +290,19 @@ class OperatorsTest : public QObject {
         TKullanicilarForm form(dm);
         auto& m = form.ADOTable1;
         QVERIFY(m.setData(m.index(0, 0), QString::fromUtf8("Çağrı"), Qt::EditRole));
-        QVERIFY(m.setData(m.index(0, 1), "yeni", Qt::EditRole));
+        QVERIFY(m.setData(m.index(0, 1), "yeniSifre", Qt::EditRole));
         QVERIFY(m.setData(m.index(0, 2), "5", Qt::EditRole));
-        QCOMPARE(m.data(m.index(0, 1), Qt::DisplayRole).toString(), QString("****"));
+        QCOMPARE(m.data(m.index(0, 1), Qt::DisplayRole).toString(), QString("*********"));
         QVERIFY(m.postNewRow());
         QVERIFY(namesInDatabase().contains(QString::fromUtf8("Çağrı")));
         TDbConnection con("verify", dbSite());
         TKullanicilar users(con);
-        QVERIFY(users.CheckSifre(QString::fromUtf8("Çağrı"), "yeni"));
+        QVERIFY(users.CheckSifre(QString::fromUtf8("Çağrı"), "yeniSifre"));
 
         // A new password typed over an operator's mask is stored as its hash.
         const int mehmet = m.findByPrefix("Meh");
-        QVERIFY(m.setData(m.index(mehmet, 1), "NewPw", Qt::EditRole));
-        QVERIFY(users.CheckSifre("Mehmet", "NewPw"));
+        QVERIFY(m.setData(m.index(mehmet, 1), "NewPassw0rd", Qt::EditRole));
+        QVERIFY(users.CheckSifre("Mehmet", "NewPassw0rd"));
         QVERIFY(!users.CheckSifre("Mehmet", "abc"));
 
         // Deleting asks first; No keeps the row.
@@ -347,16 +348,23 @@ class OperatorsTest : public QObject {
         QTest::addColumn<QString>("password");
         QTest::addColumn<bool>("stored");
         QTest::newRow("repeated name") << "Mehmet"
-                                       << "x" << false;
-        QTest::newRow("26 characters") << QString(26, 'a') << "x" << false;
-        QTest::newRow("10000 characters") << QString(10000, QChar(0x015F)) << "x" << false;
-        QTest::newRow("password of 11") << "Ali"
-                                        << "12345678901" << false;
+                                       << "parola12" << false;
+        QTest::newRow("26 characters") << QString(26, 'a') << "parola12" << false;
+        QTest::newRow("10000 characters") << QString(10000, QChar(0x015F)) << "parola12" << false;
+        // A new password has 8 to 64 characters.
+        QTest::newRow("password of 65") << "Ali" << QString(65, 'p') << false;
+        QTest::newRow("password of 64") << "Ali" << QString(64, 'p') << true;
+        QTest::newRow("password of 7") << "Ali"
+                                       << "1234567" << false;
+        QTest::newRow("password of 8") << "Ali"
+                                       << "12345678" << true;
+        QTest::newRow("no password") << "Ali"
+                                     << "" << false;
         QTest::newRow("quotes") << "O\"Brien'; DROP TABLE KULLANICILAR; --"
-                                << "x" << false;
+                                << "parola12" << false;
         QTest::newRow("quotes short") << "O\"Br'ien"
-                                      << "p'\"" << true;
-        QTest::newRow("non-Latin") << QString::fromUtf8("Ελένη 李") << "ş" << true;
+                                      << "p'\"p'\"p'\"" << true;
+        QTest::newRow("non-Latin") << QString::fromUtf8("Ελένη 李") << "şşşşşşşş" << true;
     }
     void refusedRows() {
         QFETCH(QString, name);
@@ -465,11 +473,11 @@ class OperatorsTest : public QObject {
         showGrid(form);
         auto& m = form.ADOTable1;
         QTableView* grid = form.UserGrid;
-        typeNewOperator(form, "Kemal", "pw1", "4", enter);
+        typeNewOperator(form, "Kemal", "parola12", "4", enter);
         QCOMPARE(rowsInDatabase(),
                  QStringList({QString::fromUtf8("Ayşe/1"), "Kemal/4", "Mehmet/2", "Zeynep/3"}));
         TDbConnection con("verify", dbSite());
-        QVERIFY(TKullanicilar(con).CheckSifre("Kemal", "pw1"));
+        QVERIFY(TKullanicilar(con).CheckSifre("Kemal", "parola12"));
         QCOMPARE(grid->currentIndex(), m.index(TOperatorsModel::kNewRow, 0));
         QVERIFY(!openEditor(form));
         QCOMPARE(m.rowCount(), 5);
@@ -482,6 +490,8 @@ class OperatorsTest : public QObject {
         // cell the clerk went to stays the current one.
         typeInCell(form, TOperatorsModel::kNewRow, TOperatorsModel::ISIM, "Derya");
         QTest::keyClick(openEditor(form), Qt::Key_Escape);
+        m.setData(m.index(TOperatorsModel::kNewRow, TOperatorsModel::SIFRE), "parola12",
+                  Qt::EditRole);
         grid->setCurrentIndex(m.index(m.findByPrefix("Zeynep"), TOperatorsModel::YETKI));
         QVERIFY(namesInDatabase().contains("Derya"));
         QCOMPARE(grid->currentIndex().row(), m.findByPrefix("Zeynep"));
@@ -529,7 +539,7 @@ class OperatorsTest : public QObject {
         showGrid(form);
         auto& m = form.ADOTable1;
         if (newRow)
-            typeNewOperator(form, "Kemal", "pw", typed);
+            typeNewOperator(form, "Kemal", "parola12", typed);
         else
             typeInCell(form, m.findByPrefix("Mehmet"), TOperatorsModel::YETKI, typed);
         if (refusal.isEmpty()) {
@@ -565,8 +575,11 @@ class OperatorsTest : public QObject {
                 << "rename Zeynep" << language << "NAME_TAKEN" << QStringList{"Zeynep"} << "UNIQUE";
             QTest::newRow("name of 26 letters" + in) << "new long" << language << "NAME_TOO_LONG"
                                                      << QStringList{longName, "25"} << "at most 25";
-            QTest::newRow("password of 11" + in) << "password" << language << "PASSWORD_TOO_LONG"
-                                                 << QStringList{"10"} << "at most 10";
+            QTest::newRow("password of 65" + in) << "password" << language << "PASSWORD_TOO_LONG"
+                                                 << QStringList{"64"} << "at most 64";
+            QTest::newRow("password of 7" + in)
+                << "short password" << language << "PASSWORD_TOO_SHORT" << QStringList{"8"}
+                << "at least 8";
             // The database's words: the file's, or after "|" the server's.
             QTest::newRow("database locked" + in)
                 << "locked" << language << "DB_BUSY" << QStringList{} << "locked|lock timeout";
@@ -609,11 +622,13 @@ class OperatorsTest : public QObject {
                         .exec(site.onServer() ? "SET default_transaction_read_only = on"
                                               : "PRAGMA query_only = 1"));
 
-        if (situation == "new Mehmet") typeNewOperator(form, "Mehmet", "x", "1");
-        if (situation == "new long") typeNewOperator(form, args[0], "x", "1");
+        if (situation == "new Mehmet") typeNewOperator(form, "Mehmet", "parola12", "1");
+        if (situation == "new long") typeNewOperator(form, args[0], "parola12", "1");
         if (situation == "rename Zeynep") typeInCell(form, mehmet, TOperatorsModel::ISIM, "Zeynep");
         if (situation == "password")
-            typeInCell(form, mehmet, TOperatorsModel::SIFRE, "12345678901");
+            typeInCell(form, mehmet, TOperatorsModel::SIFRE, QString(65, 'p'));
+        if (situation == "short password")
+            typeInCell(form, mehmet, TOperatorsModel::SIFRE, "1234567");
         if (situation == "locked") typeInCell(form, mehmet, TOperatorsModel::YETKI, "5");
         if (situation == "read-only") typeInCell(form, mehmet, TOperatorsModel::ISIM, "Mahmut");
         if (situation == "locked") QVERIFY(otherQuery.exec("ROLLBACK"));
@@ -652,9 +667,25 @@ class OperatorsTest : public QObject {
             form.show();
             auto& m = form.ADOTable1;
             m.setData(m.index(0, 0), "Kemal", Qt::EditRole);
+            m.setData(m.index(0, 1), "parola12", Qt::EditRole);
             form.close();
         }
         QVERIFY(namesInDatabase().contains("Kemal"));
+        // One without a password is refused with its reason, even so.
+        {
+            TKullanicilarForm form(dm);
+            form.show();
+            auto& m = form.ADOTable1;
+            m.setData(m.index(0, 0), "Derya", Qt::EditRole);
+            form.close();
+        }
+        QVERIFY(!namesInDatabase().contains("Derya"));
+        QCOMPARE(shown.shown.size(), 1);
+        QVERIFY2(
+            shown.shown[0].text.startsWith(FormatMessage(
+                TableText("TKullanicilarForm", TextSection::stStrings, "PASSWORD_TOO_SHORT", 2),
+                {"8"})),
+            qPrintable(shown.shown[0].text));
     }
 };
 

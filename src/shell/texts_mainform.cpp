@@ -42,6 +42,20 @@ const TextRow kRows[] = {
      "tell the site's administrator.",
      "Veritabanının günlük yedeği alınamadı. Program yine de kapanıyor; site yöneticisine "
      "bildirin."},
+    // Why the daily backup failed, after BACKUP_FAILED. %s: the backup folder.
+    {"TMainForm", stStrings, "BACKUP_BUSY",
+     "Another program holds the database file, so it could not be copied. Close that program; "
+     "the backup is made when ORVEXA next closes.",
+     "Veritabanı dosyasını başka bir program tutuyor, bu yüzden kopyalanamadı. O programı "
+     "kapatın; yedek ORVEXA bir sonraki kapanışında alınır."},
+    {"TMainForm", stStrings, "BACKUP_FULL",
+     "The disk is full. Make room on it; the backup is made when ORVEXA next closes.",
+     "Disk dolu. Diskte yer açın; yedek ORVEXA bir sonraki kapanışında alınır."},
+    {"TMainForm", stStrings, "BACKUP_READONLY",
+     "The backup folder %s, or the database's folder, cannot be written. Both must be writable "
+     "for this user; ask the site's administrator.",
+     "%s yedek klasörüne ya da veritabanının klasörüne yazılamıyor. İkisi de bu kullanıcı için "
+     "yazılabilir olmalıdır; site yöneticisine başvurun."},
     // Values of the settings file refused at start-up. %s: the settings file.
     {"TMainForm", stStrings, "SETTINGS_REFUSED",
      "Some values in the settings file %s cannot be used. Each was refused and its default is "

@@ -40,10 +40,26 @@ QString sqliteText(sqlite3* db, int rc) {
     return QString::fromUtf8(sqlite3_errstr(rc));
 }
 
-// SQLite's failure `rc` on the file `path`, whose connection is `db`.
+// SQLite's failure `rc` on the file `path`, whose connection is `db`; a file
+// that cannot be used now says its cause, which SQLite's words may not.
 [[noreturn]] void fail(const QString& what, const QString& path, sqlite3* db, int rc) {
-    throw DatabaseError(QStringLiteral("%1: %2").arg(what, sqliteText(db, rc)),
-                        SqliteFileFailureKind(path, rc));
+    const DatabaseError::Kind kind = SqliteFileFailureKind(path, rc);
+    QString cause;
+    switch (kind) {
+        case DatabaseError::Kind::Busy:
+            cause = QStringLiteral(" (\"%1\" is in use by another program)");
+            break;
+        case DatabaseError::Kind::ReadOnly:
+            cause = QStringLiteral(" (\"%1\" or its folder cannot be written)");
+            break;
+        case DatabaseError::Kind::Full:
+            cause = QStringLiteral(" (the disk that holds \"%1\" is full)");
+            break;
+        default:
+            break;
+    }
+    throw DatabaseError(
+        QStringLiteral("%1: %2").arg(what, sqliteText(db, rc)) + cause.arg(native(path)), kind);
 }
 
 // A connection that closes itself.

@@ -88,10 +88,31 @@ void CheckDatabaseFileExists(const QString& path) {
             DatabaseError::Kind::ReadOnly);
 }
 
-QString WalFilesProblem(const QString& path, bool folderWritable, bool walWritable,
-                        bool shmWritable) {
-    if (folderWritable || (walWritable && shmWritable)) return QString();
+LogFileState LogFileStateOf(const QString& file) {
+    const QFileInfo f(file);
+    if (!f.exists()) return LogFileState::Missing;
+    return f.isWritable() ? LogFileState::Writable : LogFileState::ReadOnly;
+}
+
+QString WalFilesProblem(const QString& path, bool folderWritable, LogFileState wal,
+                        LogFileState shm) {
     const QFileInfo fi(path);
+    // SQLite never replaces a log file that is there: it only reads one it
+    // cannot write, and then writes nothing.
+    QStringList readOnly;
+    if (wal == LogFileState::ReadOnly) readOnly << fi.fileName() + QStringLiteral("-wal");
+    if (shm == LogFileState::ReadOnly) readOnly << fi.fileName() + QStringLiteral("-shm");
+    if (!readOnly.isEmpty())
+        return QStringLiteral(
+                   "The log file%1 \"%2\" beside the database file \"%3\" cannot be written by "
+                   "this user, so the database cannot be written either. Allow this user to "
+                   "write %4 (the files' owner or the site's administrator can).")
+            .arg(readOnly.size() > 1 ? QStringLiteral("s") : QString(),
+                 readOnly.join(QStringLiteral("\" and \"")),
+                 QDir::toNativeSeparators(fi.absoluteFilePath()),
+                 readOnly.size() > 1 ? QStringLiteral("them") : QStringLiteral("it"));
+    if (folderWritable || (wal == LogFileState::Writable && shm == LogFileState::Writable))
+        return QString();
     return QStringLiteral(
                "The folder \"%1\" that holds the database file cannot be written: the database "
                "keeps its log files \"%2-wal\" and \"%2-shm\" beside the file and cannot make "
@@ -103,12 +124,9 @@ QString WalFilesProblem(const QString& path, bool folderWritable, bool walWritab
 void CheckWalFilesCanBeMade(const QString& path) {
     const QFileInfo fi(path);
     const QFileInfo folder(fi.absolutePath());
-    auto writable = [](const QString& file) {
-        const QFileInfo f(file);
-        return f.exists() && f.isWritable();
-    };
-    const QString problem = WalFilesProblem(path, folder.isWritable(), writable(path + "-wal"),
-                                            writable(path + "-shm"));
+    const QString problem =
+        WalFilesProblem(path, folder.isWritable(), LogFileStateOf(path + QStringLiteral("-wal")),
+                        LogFileStateOf(path + QStringLiteral("-shm")));
     if (!problem.isEmpty()) throw DatabaseError(problem, DatabaseError::Kind::ReadOnly);
 }
 
@@ -138,12 +156,8 @@ DatabaseError::Kind SqliteFileFailureKind(const QString& path, int code) {
     if (!isFileSystemFailure(code)) return DatabaseError::kindOfSqliteCode(code);
     const QFileInfo fi(path);
     const QFileInfo folder(fi.absolutePath());
-    auto writable = [](const QString& file) {
-        const QFileInfo f(file);
-        return f.exists() && f.isWritable();
-    };
-    if (!WalFilesProblem(path, folder.isWritable(), writable(path + "-wal"),
-                         writable(path + "-shm"))
+    if (!WalFilesProblem(path, folder.isWritable(), LogFileStateOf(path + QStringLiteral("-wal")),
+                         LogFileStateOf(path + QStringLiteral("-shm")))
              .isEmpty() ||
         (fi.exists() && !fi.isWritable()))
         return DatabaseError::Kind::ReadOnly;

@@ -149,13 +149,20 @@ class TDbConnection {
 // Throws when `path` is not an existing, readable and writable file.
 void CheckDatabaseFileExists(const QString& path);
 
+// One of the two log files SQLite keeps beside the database (-wal, -shm).
+enum class LogFileState { Missing, Writable, ReadOnly };
+// The state of the log file `file` for this user.
+LogFileState LogFileStateOf(const QString& file);
+
 // SQLite keeps its write-ahead log in two files beside the database (-wal,
-// -shm) and must be able to make them. Given whether the folder can be written
-// and whether each of the two exists and can be written, the reason the file
-// cannot be written (naming the folder), or an empty text when it can.
-QString WalFilesProblem(const QString& path, bool folderWritable, bool walWritable,
-                        bool shmWritable);
-// Throws kind ReadOnly when the log files cannot be made beside `path`.
+// -shm) and must be able to make them, or write them where they are. Given
+// whether the folder can be written and the state of each of the two, the
+// reason the database cannot be written (naming the log files that are there
+// but read-only, else the folder), or an empty text when it can.
+QString WalFilesProblem(const QString& path, bool folderWritable, LogFileState wal,
+                        LogFileState shm);
+// Throws kind ReadOnly when the log files cannot be made or written beside
+// `path`.
 void CheckWalFilesCanBeMade(const QString& path);
 
 // The kind of SQLite's failure `code` (primary or extended) on the database

@@ -14,6 +14,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QUrl>
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
@@ -62,6 +63,15 @@ QString sqliteText(sqlite3* db, int rc) {
         QStringLiteral("%1: %2").arg(what, sqliteText(db, rc)) + cause.arg(native(path)), kind);
 }
 
+// A database file in write-ahead mode (its header says format 2).
+bool isWriteAheadFile(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return false;
+    const QByteArray header = f.read(20);
+    return header.size() == 20 && header.startsWith("SQLite format 3") && header[18] == 2 &&
+           header[19] == 2;
+}
+
 // A connection that closes itself.
 class Connection {
   public:
@@ -73,8 +83,18 @@ class Connection {
     // Opens an existing file (never creates one); read-only when asked or when
     // the file is write-protected. Throws DatabaseError saying `what`.
     void open(const QString& path, bool readOnly, const QString& what) {
-        const int flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
-        const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db_, flags, nullptr);
+        int flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
+        QByteArray name = path.toUtf8();
+        // A write-ahead file that nobody has open holds all of it in the file
+        // itself: read as it stands, so that no log file is made beside it
+        // that, like the file, could not be written afterwards.
+        if (!QFileInfo(path).isWritable() && isWriteAheadFile(path) &&
+            !QFileInfo::exists(path + QStringLiteral("-wal"))) {
+            flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_URI;
+            name = QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded).toUtf8() +
+                   QByteArrayLiteral("?immutable=1");
+        }
+        const int rc = sqlite3_open_v2(name.constData(), &db_, flags, nullptr);
         if (rc != SQLITE_OK) fail(what, path, db_, rc);
         path_ = path;
         sqlite3_extended_result_codes(db_, 1);

@@ -9,7 +9,18 @@
 
 TDatabaseCheck QuickCheckDatabase(const QString& path, int maxProblems) {
     TDatabaseCheck out;
-    if (!QFileInfo(path).isReadable()) return out;
+    const QFileInfo file(path);
+    if (!file.isReadable()) return out;
+    // Nothing is written into a file that cannot be written, so there is
+    // nothing to guard; and a reader would leave log files beside it that
+    // could not be written either once the file can.
+    if (!file.isWritable()) {
+        out.notChecked = DatabaseError(
+            QStringLiteral("The database file \"%1\" cannot be written; it was not checked.")
+                .arg(QDir::toNativeSeparators(path)),
+            DatabaseError::Kind::ReadOnly);
+        return out;
+    }
     sqlite3* db = nullptr;
     const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &db,
                                    SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);

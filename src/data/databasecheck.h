@@ -22,7 +22,8 @@ struct TDatabaseCheck {
 // safe on any thread while the program goes on. A file that is no database
 // at all counts as damaged; one that cannot be opened (missing, no access)
 // is left to the program's usual messages (opened false, no problems); one
-// that cannot be read now for a cause outside it is not damaged (notChecked).
+// that cannot be read now for a cause outside it, or that cannot be written
+// (nothing will be written into it), is not damaged (notChecked).
 // At most `maxProblems` lines are kept.
 TDatabaseCheck QuickCheckDatabase(const QString& path, int maxProblems = 10);
 

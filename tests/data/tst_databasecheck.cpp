@@ -121,26 +121,42 @@ class TestDatabaseCheck : public QObject {
         QTest::addColumn<QString>("open");       // "-" (opened), or the kind of the failure
         QTest::addColumn<QString>("integrity");  // "ok", or the kind of the failure
         QTest::addColumn<QString>("backup");     // "-" (made), or the kind of the failure
+        QTest::addColumn<QString>("openSays");   // the cause, in the words of the failure
         QTest::newRow("held by another program") << "held"
                                                  << "Busy"
                                                  << "Busy"
                                                  << "Busy"
-                                                 << "Busy";
+                                                 << "Busy"
+                                                 << "is in use by another program";
         QTest::newRow("folder read-only") << "folder"
                                           << "ReadOnly"
                                           << "ReadOnly"
                                           << "ReadOnly"
-                                          << "ReadOnly";
+                                          << "ReadOnly"
+                                          << "that holds the database file cannot "
+                                             "be written";
+        // Not checked at start-up: nothing can be written into it.
         QTest::newRow("file read-only") << "file"
-                                        << "sound"
+                                        << "ReadOnly"
                                         << "ReadOnly"
                                         << "ok"
-                                        << "-";
+                                        << "-"
+                                        << "is write-protected";
+        // Left by a program of another user, say: read, but never written.
+        QTest::newRow("log files read-only")
+            << "logs"
+            << "sound"
+            << "ReadOnly"
+            << "ok"
+            << "-"
+            << "The log files \"orvexa.mdb-wal\" and \"orvexa.mdb-shm\" beside the database "
+               "file";
         QTest::newRow("disk full") << "full"
                                    << "Full"
                                    << "Full"
                                    << "Full"
-                                   << "Full";
+                                   << "Full"
+                                   << "is full";
     }
     void soundFileNotUsableNow() {
         QFETCH(QString, cause);
@@ -148,6 +164,7 @@ class TestDatabaseCheck : public QObject {
         QFETCH(QString, open);
         QFETCH(QString, integrity);
         QFETCH(QString, backup);
+        QFETCH(QString, openSays);
         QTemporaryDir work;
         const QString folder = work.filePath("site");
         std::optional<FullDisk> disk;
@@ -161,24 +178,36 @@ class TestDatabaseCheck : public QObject {
         const QByteArray before = FileBytes(path);
 
         std::optional<ExclusiveHolder> holder;
-        std::optional<ReadOnlyPath> readOnly;
+        std::optional<ReadOnlyPath> readOnly, readOnlyShm;
         if (cause == "held") holder.emplace(path);
         if (cause == "folder") readOnly.emplace(folder);
         if (cause == "file") readOnly.emplace(path);
+        if (cause == "logs") {
+            // As SQLite leaves them; an empty one its owner's SQLite would
+            // make writable again.
+            for (const char* log : {"-wal", "-shm"}) {
+                QFile f(path + log);
+                QVERIFY(f.open(QIODevice::WriteOnly));
+                f.write(QByteArray(32768, '\0'));
+            }
+            readOnly.emplace(path + "-wal");
+            readOnlyShm.emplace(path + "-shm");
+        }
         if (cause == "full") disk->fill();
         if (holder && !holder->failure().isEmpty()) QFAIL(qPrintable(holder->failure()));
-        if (readOnly && !readOnly->failure().isEmpty()) QSKIP(qPrintable(readOnly->failure()));
+        for (const auto* ro : {&readOnly, &readOnlyShm})
+            if (*ro && !(*ro)->failure().isEmpty()) QSKIP(qPrintable((*ro)->failure()));
 
         const TDatabaseCheck c = QuickCheckDatabase(path);
         QVERIFY2(!c.damaged(), qPrintable(c.problems.join('|')));
         QCOMPARE(c.notChecked ? kindName(c.notChecked->kind()) : QString("sound"), check);
-        QCOMPARE(c.opened, true);
 
         const auto kindOf = [](const QString& failed) { return failed.section(':', 0, 0); };
         TDM dm(nullptr, path);
         dm.adoCon.setBusyTimeoutMs(200);
         const QString opened = failure([&] { dm.CheckConnection(); });
         QCOMPARE(kindOf(opened), open);
+        QVERIFY2(opened.contains(openSays), qPrintable(opened));
         const QString checked = failure([&] {
             const TIntegrityReport r = CheckDatabaseIntegrity(path);
             QVERIFY2(r.ok(), qPrintable(r.findings.join('|')));
@@ -193,9 +222,11 @@ class TestDatabaseCheck : public QObject {
                      qPrintable(said));
         QVERIFY(FileBytes(path) == before);
 
-        // The cause gone, the same file is sound and takes a row.
+        // The cause gone, the same file is sound and takes a row: nothing
+        // that the attempts left behind stands in the way.
         holder.reset();
         readOnly.reset();
+        readOnlyShm.reset();
         if (disk) disk->makeRoom();
         QVERIFY(!QuickCheckDatabase(path).notChecked);
         QVERIFY(!QuickCheckDatabase(path).damaged());

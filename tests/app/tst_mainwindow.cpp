@@ -1,4 +1,6 @@
 // Start-up and the main window, drawn offscreen, on real files.
+#include <unistd.h>
+
 #include <QSqlQuery>
 #include <QStringEncoder>
 #include <QtTest>
@@ -116,7 +118,7 @@ class TroubledSite {
             readOnly_.emplace(what == "folder" ? folder() : db());
             failure_ = readOnly_->failure();
         }
-        if (what == "full") disk_->fill();
+        if (what == "full" && disk_) disk_->fill();
     }
     void release() {
         shell_.reset();
@@ -254,6 +256,7 @@ class MainWindowTest : public QObject {
         QFETCH(QString, cause);
         QFETCH(QString, said);
         TroubledSite site(db(), cause == "full", dir.filePath("orvexa"));
+        if (!site.failure().isEmpty()) QSKIP(qPrintable(site.failure()));
         const QByteArray before = FileBytes(site.db());
         site.cause(cause);
         if (!site.failure().isEmpty()) QSKIP(qPrintable(site.failure()));
@@ -994,21 +997,81 @@ class MainWindowTest : public QObject {
         }
     }
 
+    // A settings file that is read but cannot be written when the window
+    // closes: the settings' message names it.
     void unwritableSettingsAreReported() {
-        QTemporaryDir other;
-        SetProgramFilePath(other.filePath("orvexa"));
-        const ScopeExit restore([this] { SetProgramFilePath(dir.filePath("orvexa")); });
-        QFile::copy(db(), other.filePath("orvexa.mdb"));
-        QDir().mkdir(other.filePath("orvexa.ini"));  // a folder where the file should be
+        TroubledSite site(db(), false, dir.filePath("orvexa"));
+        writeFile(site.ini(), "[ORVEXA]\nCOM=3\n");
+        ReadOnlyPath readOnly(site.ini());
+        if (!readOnly.failure().isEmpty()) QSKIP(qPrintable(readOnly.failure()));
         {
             TDM dm;
             TMainForm w(dm);
             w.show();
+            QCOMPARE(AppSettings.PortNum, quint8(3));
+            AppSettings.PortNum = 4;
+            AppSettings.Chose("COM");
             w.close();
         }
         QCOMPARE(shown.shown.size(), 1);
-        QCOMPARE(shown.shown[0].text,
-                 QString("Unable to write to %1").arg(other.filePath("orvexa.ini")));
+        QCOMPARE(shown.shown[0].text, QString("Unable to write to %1").arg(site.ini()));
+        readOnly.undo();
+        QCOMPARE(fileLines(site.ini()), QStringList({"[ORVEXA]", "COM=3"}));
+    }
+
+    // A settings file that is there but cannot be read is not taken for an
+    // empty one: one message at the start says so in the active language,
+    // the program runs on the defaults, and closing writes nothing there
+    // (no "Unable to write" either).
+    void settingsThatCannotBeReadAreToldAndKept_data() {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("a folder in its place") << "folder"
+                                               << "a folder stands where the file should be";
+        QTest::newRow("no right to read it") << "no access"
+                                             << "this user may not read it";
+    }
+    void settingsThatCannotBeReadAreToldAndKept() {
+        QFETCH(QString, what);
+        QFETCH(QString, reason);
+        if (what == "no access" && ::geteuid() == 0)
+            QSKIP("root reads whatever the permissions say");
+        TroubledSite site(db(), false, dir.filePath("orvexa"));
+        const QByteArray file = "[ORVEXA]\nCOM=3\nLanguage=2\n";
+        if (what == "folder") {
+            QVERIFY(QDir().mkdir(site.ini()));
+            writeFile(site.ini() + "/inside.txt", file);
+        } else {
+            writeFile(site.ini(), file);
+            QVERIFY(QFile::setPermissions(site.ini(), QFileDevice::WriteOwner));
+        }
+        {
+            TDM dm;
+            TMainForm w(dm);
+            w.show();
+            QCOMPARE(w.windowTitle(), QString(kTitleEn));
+            QCOMPARE(AppSettings.PortNum, quint8(1));
+            QCOMPARE(shown.shown.size(), 1);
+            QCOMPARE(shown.shown[0].kind, Prompts::Kind::Warning);
+            QCOMPARE(shown.shown[0].text,
+                     QString("The settings file %1 cannot be read: %2. The program runs on its "
+                             "default settings and leaves the file as it is: it does not write "
+                             "the file when it closes, so settings changed in this run are not "
+                             "kept. Ask the site's administrator to make it a file that this "
+                             "user can read and write, then start the program again.")
+                         .arg(site.ini(), reason));
+            w.dxBarButton3->trigger();
+            w.close();
+        }
+        QCOMPARE(shown.shown.size(), 1);
+        if (what == "folder") {
+            QCOMPARE(QDir(site.ini()).entryList(QDir::Files), QStringList{"inside.txt"});
+            QCOMPARE(FileBytes(site.ini() + "/inside.txt"), file);
+        } else {
+            QVERIFY(QFile::setPermissions(site.ini(),
+                                          QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+            QCOMPARE(FileBytes(site.ini()), file);
+        }
     }
 };
 

@@ -119,8 +119,10 @@ class FullDisk {
     QString failure() const { return failure_; }
     QString folder() const { return folder_; }
 
-    // Writes a file of its own until the disk takes no more.
+    // Writes a file of its own until the disk takes no more; nothing unless
+    // the small file system is there (never onto the machine's own disk).
     void fill() {
+        if (!mounted_) return;
         QFile f(fillerPath());
         if (!f.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) return;
         const QByteArray block(4096, 'f');

@@ -32,8 +32,12 @@ IniFile IniFile::load(const QString& path) {
     }
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
-        unread.unreadable_ = info.isReadable() ? Unreadable::ReadFailed : Unreadable::NoAccess;
-        unread.readError_ = f.errorString();
+        if (!info.isReadable()) {
+            unread.unreadable_ = Unreadable::NoAccess;
+        } else {
+            unread.unreadable_ = Unreadable::ReadFailed;
+            unread.readError_ = f.errorString();
+        }
         return unread;
     }
     const QByteArray bytes = f.readAll();

@@ -1045,7 +1045,6 @@ void TestAppSettings::fileThatCannotBeOpened() {
     LoadFromIni(s, path);
     TAppSettings expected = defaults();
     expected.FileUnreadable = why;
-    expected.FileReadError = what == "no access" ? s.FileReadError : QString();
     QCOMPARE(describe(s), describe(expected));
     QVERIFY(s == expected);
 

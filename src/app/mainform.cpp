@@ -127,8 +127,10 @@ void TMainForm::FormCreate() {
     try {
         dm_.CheckConnection();
         databaseOpened_ = true;
+    } catch (const DatabaseError& e) {
+        databaseFailure_ = e;
     } catch (const std::exception& e) {
-        ShowMessage(this, Prompts::Kind::Error, QString::fromStdString(e.what()));
+        startFailure_ = QString::fromStdString(e.what());
     }
 }
 
@@ -168,6 +170,11 @@ void TMainForm::FormShow() {
     const QString refused =
         SettingsRefusedText(AppSettings, SettingsPath(), siLang1.ActiveLanguage());
     if (!refused.isEmpty()) ShowMessage(this, Prompts::Kind::Warning, refused);
+    // Why the database did not open: its cause and what to do.
+    if (databaseFailure_)
+        ShowMessage(this, Prompts::Kind::Error, DatabaseFailureText(*databaseFailure_));
+    else if (!startFailure_.isEmpty())
+        ShowMessage(this, Prompts::Kind::Error, startFailure_);
     // Once the main window is on the screen: the receipts a crash kept from
     // being saved, which begins this session's mark; then the operations a
     // crash or a failed write left between the card write and their row, so

@@ -5,7 +5,9 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QPushButton>
+#include <optional>
 
+#include "databaseerror.h"
 #include "rights.h"
 #include "sessionmark.h"
 #include "texttable.h"
@@ -71,5 +73,9 @@ class TMainForm : public QMainWindow {
     TDM& dm_;
     bool shown_ = false;
     bool databaseOpened_ = false;
+    // Why the database did not open at start-up, told once the window shows
+    // in its language.
+    std::optional<DatabaseError> databaseFailure_;
+    QString startFailure_;
     TSessionMark session_{SessionMarkPath()};
 };

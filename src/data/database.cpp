@@ -10,6 +10,7 @@
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlQuery>
+#include <QStorageInfo>
 #include <QUrl>
 
 #include "databasemigrations.h"
@@ -87,10 +88,31 @@ void CheckDatabaseFileExists(const QString& path) {
             DatabaseError::Kind::ReadOnly);
 }
 
-QString WalFilesProblem(const QString& path, bool folderWritable, bool walWritable,
-                        bool shmWritable) {
-    if (folderWritable || (walWritable && shmWritable)) return QString();
+LogFileState LogFileStateOf(const QString& file) {
+    const QFileInfo f(file);
+    if (!f.exists()) return LogFileState::Missing;
+    return f.isWritable() ? LogFileState::Writable : LogFileState::ReadOnly;
+}
+
+QString WalFilesProblem(const QString& path, bool folderWritable, LogFileState wal,
+                        LogFileState shm) {
     const QFileInfo fi(path);
+    // SQLite never replaces a log file that is there: it only reads one it
+    // cannot write, and then writes nothing.
+    QStringList readOnly;
+    if (wal == LogFileState::ReadOnly) readOnly << fi.fileName() + QStringLiteral("-wal");
+    if (shm == LogFileState::ReadOnly) readOnly << fi.fileName() + QStringLiteral("-shm");
+    if (!readOnly.isEmpty())
+        return QStringLiteral(
+                   "The log file%1 \"%2\" beside the database file \"%3\" cannot be written by "
+                   "this user, so the database cannot be written either. Allow this user to "
+                   "write %4 (the files' owner or the site's administrator can).")
+            .arg(readOnly.size() > 1 ? QStringLiteral("s") : QString(),
+                 readOnly.join(QStringLiteral("\" and \"")),
+                 QDir::toNativeSeparators(fi.absoluteFilePath()),
+                 readOnly.size() > 1 ? QStringLiteral("them") : QStringLiteral("it"));
+    if (folderWritable || (wal == LogFileState::Writable && shm == LogFileState::Writable))
+        return QString();
     return QStringLiteral(
                "The folder \"%1\" that holds the database file cannot be written: the database "
                "keeps its log files \"%2-wal\" and \"%2-shm\" beside the file and cannot make "
@@ -102,13 +124,75 @@ QString WalFilesProblem(const QString& path, bool folderWritable, bool walWritab
 void CheckWalFilesCanBeMade(const QString& path) {
     const QFileInfo fi(path);
     const QFileInfo folder(fi.absolutePath());
-    auto writable = [](const QString& file) {
-        const QFileInfo f(file);
-        return f.exists() && f.isWritable();
-    };
-    const QString problem = WalFilesProblem(path, folder.isWritable(), writable(path + "-wal"),
-                                            writable(path + "-shm"));
+    const QString problem =
+        WalFilesProblem(path, folder.isWritable(), LogFileStateOf(path + QStringLiteral("-wal")),
+                        LogFileStateOf(path + QStringLiteral("-shm")));
     if (!problem.isEmpty()) throw DatabaseError(problem, DatabaseError::Kind::ReadOnly);
+}
+
+namespace {
+
+// No room left, as far as SQLite is concerned: a page of its shared memory
+// file (32 KiB) and a few pages of the log do not fit.
+constexpr qint64 kFullDiskBytes = 1024 * 1024;
+
+// Failures of the file system beneath SQLite; their codes do not say why.
+bool isFileSystemFailure(int code) {
+    switch (code & 0xff) {
+        case SQLITE_IOERR:
+        case SQLITE_CANTOPEN:
+        case SQLITE_PERM:
+        case SQLITE_NOLFS:
+            return true;
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+DatabaseError::Kind SqliteFileFailureKind(const QString& path, int code) {
+    if ((code & 0xff) == SQLITE_PROTOCOL) return DatabaseError::Kind::Busy;  // locks kept changing
+    if (!isFileSystemFailure(code)) return DatabaseError::kindOfSqliteCode(code);
+    const QFileInfo fi(path);
+    const QFileInfo folder(fi.absolutePath());
+    if (!WalFilesProblem(path, folder.isWritable(), LogFileStateOf(path + QStringLiteral("-wal")),
+                         LogFileStateOf(path + QStringLiteral("-shm")))
+             .isEmpty() ||
+        (fi.exists() && !fi.isWritable()))
+        return DatabaseError::Kind::ReadOnly;
+    const qint64 room = QStorageInfo(fi.absolutePath()).bytesAvailable();
+    if (room >= 0 && room < kFullDiskBytes) return DatabaseError::Kind::Full;
+    return DatabaseError::Kind::Other;
+}
+
+DatabaseError DatabaseFileError(const QString& path, int code, const QString& detail) {
+    using Kind = DatabaseError::Kind;
+    Kind kind = SqliteFileFailureKind(path, code);
+    // Refused for what the file holds, not for the machine: no database of ours.
+    if (kind == Kind::Other && !isFileSystemFailure(code)) kind = Kind::Corrupt;
+    const QString file = QDir::toNativeSeparators(path);
+    QString text;
+    switch (kind) {
+        case Kind::Busy:
+            text = QStringLiteral("The database file \"%1\" is in use by another program: %2");
+            break;
+        case Kind::ReadOnly:
+            text = QStringLiteral(
+                "The database file \"%1\" cannot be written, or its folder cannot take its log "
+                "files: %2");
+            break;
+        case Kind::Full:
+            text = QStringLiteral("The disk that holds the database file \"%1\" is full: %2");
+            break;
+        case Kind::Corrupt:
+            text = QStringLiteral("The file \"%1\" is not a usable database: %2");
+            break;
+        default:
+            text = QStringLiteral("The database file \"%1\" cannot be read or written now: %2");
+            break;
+    }
+    return DatabaseError(text.arg(file, detail), kind);
 }
 
 namespace {
@@ -214,15 +298,9 @@ void TDbConnection::close() {
 
 namespace {
 
-// The file cannot be used as a database. A lock, a read-only file or a full
-// disk keep their kind; any other refusal while opening it ("unsupported file
-// format") means a damaged file.
+// The file cannot be used as a database now: see DatabaseFileError.
 [[noreturn]] void throwNotUsable(const QString& path, const QSqlError& error) {
-    const QString text =
-        QStringLiteral("The file \"%1\" is not a usable database: %2").arg(path, error.text());
-    const DatabaseError::Kind kind = DatabaseError::kindOf(error);
-    throw DatabaseError(text,
-                        kind == DatabaseError::Kind::Other ? DatabaseError::Kind::Corrupt : kind);
+    throw DatabaseFileError(path, error.nativeErrorCode().toInt(), error.text());
 }
 
 void runPragma(QSqlDatabase& db, const QString& sql, const QString& path) {

@@ -149,14 +149,37 @@ class TDbConnection {
 // Throws when `path` is not an existing, readable and writable file.
 void CheckDatabaseFileExists(const QString& path);
 
+// One of the two log files SQLite keeps beside the database (-wal, -shm).
+enum class LogFileState { Missing, Writable, ReadOnly };
+// The state of the log file `file` for this user.
+LogFileState LogFileStateOf(const QString& file);
+
 // SQLite keeps its write-ahead log in two files beside the database (-wal,
-// -shm) and must be able to make them. Given whether the folder can be written
-// and whether each of the two exists and can be written, the reason the file
-// cannot be written (naming the folder), or an empty text when it can.
-QString WalFilesProblem(const QString& path, bool folderWritable, bool walWritable,
-                        bool shmWritable);
-// Throws kind ReadOnly when the log files cannot be made beside `path`.
+// -shm) and must be able to make them, or write them where they are. Given
+// whether the folder can be written and the state of each of the two, the
+// reason the database cannot be written (naming the log files that are there
+// but read-only, else the folder), or an empty text when it can.
+QString WalFilesProblem(const QString& path, bool folderWritable, LogFileState wal,
+                        LogFileState shm);
+// Throws kind ReadOnly when the log files cannot be made or written beside
+// `path`.
 void CheckWalFilesCanBeMade(const QString& path);
+
+// The kind of SQLite's failure `code` (primary or extended) on the database
+// file `path`. A failure of the file system itself (an I/O error, a file that
+// cannot be opened or locked) is told by the state of the file and its disk
+// now: ReadOnly when the file, or the folder where its log files must go,
+// cannot be written; Full when the disk has (next to) no room left; else
+// Other. Any other code as DatabaseError::kindOfSqliteCode.
+DatabaseError::Kind SqliteFileFailureKind(const QString& path, int code);
+
+// SQLite's failure `code`, with its words `detail`, while reading the
+// database file `path` (its header, schema or pages), as the error to throw.
+// Only a damaged file, or one that is no database at all, is kind Corrupt,
+// and so is a refusal that is no fault of the machine (an unsupported file
+// format); a sound file that cannot be used now keeps its cause (see
+// SqliteFileFailureKind) and its text says so.
+DatabaseError DatabaseFileError(const QString& path, int code, const QString& detail);
 
 // Told when a statement starts waiting for another program's lock (true) and
 // when that wait is over (false), so that the window can show the busy

@@ -14,10 +14,12 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QUrl>
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
 
+#include "database.h"
 #include "databaseschema.h"
 #include "filemode.h"
 
@@ -39,9 +41,35 @@ QString sqliteText(sqlite3* db, int rc) {
     return QString::fromUtf8(sqlite3_errstr(rc));
 }
 
-[[noreturn]] void fail(const QString& what, sqlite3* db, int rc) {
-    throw DatabaseError(QStringLiteral("%1: %2").arg(what, sqliteText(db, rc)),
-                        DatabaseError::kindOfSqliteCode(rc));
+// SQLite's failure `rc` on the file `path`, whose connection is `db`; a file
+// that cannot be used now says its cause, which SQLite's words may not.
+[[noreturn]] void fail(const QString& what, const QString& path, sqlite3* db, int rc) {
+    const DatabaseError::Kind kind = SqliteFileFailureKind(path, rc);
+    QString cause;
+    switch (kind) {
+        case DatabaseError::Kind::Busy:
+            cause = QStringLiteral(" (\"%1\" is in use by another program)");
+            break;
+        case DatabaseError::Kind::ReadOnly:
+            cause = QStringLiteral(" (\"%1\" or its folder cannot be written)");
+            break;
+        case DatabaseError::Kind::Full:
+            cause = QStringLiteral(" (the disk that holds \"%1\" is full)");
+            break;
+        default:
+            break;
+    }
+    throw DatabaseError(
+        QStringLiteral("%1: %2").arg(what, sqliteText(db, rc)) + cause.arg(native(path)), kind);
+}
+
+// A database file in write-ahead mode (its header says format 2).
+bool isWriteAheadFile(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return false;
+    const QByteArray header = f.read(20);
+    return header.size() == 20 && header.startsWith("SQLite format 3") && header[18] == 2 &&
+           header[19] == 2;
 }
 
 // A connection that closes itself.
@@ -55,9 +83,20 @@ class Connection {
     // Opens an existing file (never creates one); read-only when asked or when
     // the file is write-protected. Throws DatabaseError saying `what`.
     void open(const QString& path, bool readOnly, const QString& what) {
-        const int flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
-        const int rc = sqlite3_open_v2(path.toUtf8().constData(), &db_, flags, nullptr);
-        if (rc != SQLITE_OK) fail(what, db_, rc);
+        int flags = readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE;
+        QByteArray name = path.toUtf8();
+        // A write-ahead file that nobody has open holds all of it in the file
+        // itself: read as it stands, so that no log file is made beside it
+        // that, like the file, could not be written afterwards.
+        if (!QFileInfo(path).isWritable() && isWriteAheadFile(path) &&
+            !QFileInfo::exists(path + QStringLiteral("-wal"))) {
+            flags = SQLITE_OPEN_READONLY | SQLITE_OPEN_URI;
+            name = QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded).toUtf8() +
+                   QByteArrayLiteral("?immutable=1");
+        }
+        const int rc = sqlite3_open_v2(name.constData(), &db_, flags, nullptr);
+        if (rc != SQLITE_OK) fail(what, path, db_, rc);
+        path_ = path;
         sqlite3_extended_result_codes(db_, 1);
         sqlite3_busy_timeout(db_, kBusyTimeoutMs);
     }
@@ -74,6 +113,7 @@ class Connection {
         return false;
     }
     sqlite3* handle() const { return db_; }
+    QString path() const { return path_; }
 
     // The first column of every row; the SQLite result code in *rc.
     QStringList column(const char* sql, int* rc) {
@@ -92,6 +132,7 @@ class Connection {
 
   private:
     sqlite3* db_ = nullptr;
+    QString path_;
 };
 
 void requireExistingFile(const QString& path) {
@@ -108,17 +149,26 @@ void requireExistingFile(const QString& path) {
                 .arg(native(path)));
 }
 
+// A failure that says the file is damaged is a finding; one of a sound file
+// that cannot be read now (a lock, a full disk, a folder that cannot be
+// written) is thrown: the check has no verdict then.
 TIntegrityReport integrity(Connection& con) {
     TIntegrityReport report;
     int rc = SQLITE_OK;
+    const auto failed = [&] {
+        const QString text = sqliteText(con.handle(), rc);
+        const DatabaseError e = DatabaseFileError(con.path(), rc, text);
+        if (e.kind() != DatabaseError::Kind::Corrupt) throw e;
+        report.findings << text;
+    };
     const QStringList version = con.column("PRAGMA user_version", &rc);
     if (rc != SQLITE_OK) {
-        report.findings << sqliteText(con.handle(), rc);
+        failed();
         return report;
     }
     report.schemaVersion = version.value(0).toInt();
     report.findings = con.column("PRAGMA integrity_check", &rc);
-    if (rc != SQLITE_OK) report.findings << sqliteText(con.handle(), rc);
+    if (rc != SQLITE_OK) failed();
     if (report.findings.isEmpty()) report.findings << QStringLiteral("no answer");
     return report;
 }
@@ -135,8 +185,8 @@ void copyDatabase(const QString& source, const QString& copy) {
 
     sqlite3_backup* backup = sqlite3_backup_init(to.handle(), "main", from.handle(), "main");
     if (!backup)
-        fail(QStringLiteral("The backup of \"%1\" cannot start").arg(native(source)), to.handle(),
-             sqlite3_errcode(to.handle()));
+        fail(QStringLiteral("The backup of \"%1\" cannot start").arg(native(source)), copy,
+             to.handle(), sqlite3_errcode(to.handle()));
     // All pages in one step: one read transaction, so one consistent snapshot
     // whatever other programs commit meanwhile (a step at a time would start
     // over after each of their commits).
@@ -147,16 +197,16 @@ void copyDatabase(const QString& source, const QString& copy) {
     }
     const int finished = sqlite3_backup_finish(backup);
     if (rc != SQLITE_DONE)
-        fail(QStringLiteral("The database \"%1\" cannot be backed up").arg(native(source)),
+        fail(QStringLiteral("The database \"%1\" cannot be backed up").arg(native(source)), source,
              from.handle(), rc);
     if (finished != SQLITE_OK)
-        fail(QStringLiteral("The backup \"%1\" cannot be written").arg(native(copy)), to.handle(),
-             finished);
+        fail(QStringLiteral("The backup \"%1\" cannot be written").arg(native(copy)), copy,
+             to.handle(), finished);
     // The pages carry the source's write-ahead mode; the copy stands alone.
     const QStringList mode = to.column("PRAGMA journal_mode=DELETE", &rc);
     if (rc != SQLITE_OK)
-        fail(QStringLiteral("The backup \"%1\" cannot be written").arg(native(copy)), to.handle(),
-             rc);
+        fail(QStringLiteral("The backup \"%1\" cannot be written").arg(native(copy)), copy,
+             to.handle(), rc);
     if (!to.close())
         throw DatabaseError(
             QStringLiteral("The backup \"%1\" cannot be written to the end.").arg(native(copy)));

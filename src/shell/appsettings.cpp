@@ -258,6 +258,7 @@ QString SettingsPath() {
 void LoadFromIni(TAppSettings& s, const QString& path) {
     const IniFile ini = IniFile::load(path);
     s.FileUnreadable = ini.unreadable();
+    s.FileReadError = ini.readError();
     s.Refused.clear();
     // An unreadable file holds no values: every key takes its default.
     Reader read(ini, s.Refused);
@@ -328,6 +329,15 @@ QString SettingsRefusedText(const TAppSettings& s, const QString& path, int lang
             return text("SETTINGS_UNREADABLE", {file, text("SETTINGS_WIDE_NO_BOM")});
         case IniFile::Unreadable::BrokenUtf16:
             return text("SETTINGS_UNREADABLE", {file, text("SETTINGS_BROKEN_UTF16")});
+        case IniFile::Unreadable::Folder:
+            return text("SETTINGS_NOT_OPENED", {file, text("SETTINGS_FOLDER")});
+        case IniFile::Unreadable::NotAFile:
+            return text("SETTINGS_NOT_OPENED", {file, text("SETTINGS_NOT_A_FILE")});
+        case IniFile::Unreadable::NoAccess:
+            return text("SETTINGS_NOT_OPENED", {file, text("SETTINGS_NO_ACCESS")});
+        case IniFile::Unreadable::ReadFailed:
+            return text("SETTINGS_NOT_OPENED",
+                        {file, text("SETTINGS_READ_FAILED", {s.FileReadError})});
     }
     if (s.Refused.isEmpty()) return QString();
     QStringList lines{text("SETTINGS_REFUSED", {file})};

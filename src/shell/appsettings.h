@@ -29,6 +29,7 @@ struct TAppSettings {
     // default, and is not written. A refused key's line is not written while
     // its field holds the default it was given.
     IniFile::Unreadable FileUnreadable = IniFile::Unreadable::No;
+    QString FileReadError;           // the system's words when reading it failed
     QList<TSettingRefusal> Refused;  // in the order the keys are read
 
     // The clerk set `key` in this run (a port chosen, a language): it is
@@ -68,8 +69,9 @@ inline constexpr qsizetype kMaxSiteLength = 2047;
 // empty number gives the defaults. A value that its field cannot hold as it
 // is (out of range, not a number, too long, a letter the card lacks) is
 // refused: its key takes the default and is listed in s.Refused. A file that
-// cannot be read faithfully gives every default (s.FileUnreadable). Never
-// fails.
+// is there but cannot be read (no access, a folder in its place, a failed
+// read), or not faithfully (its encoding), gives every default
+// (s.FileUnreadable). Never fails.
 void LoadFromIni(TAppSettings& s, const QString& path);
 // Writes the keys into section ORVEXA, keeping every other line; a refused
 // key whose field still holds the default it was given keeps its line. A file

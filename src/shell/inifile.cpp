@@ -22,9 +22,31 @@ bool looksWide(const QByteArray& bytes) {
 }  // namespace
 
 IniFile IniFile::load(const QString& path) {
+    const QFileInfo info(path);
+    if (!info.exists()) return IniFile();
+    IniFile unread;
+    // Not opened: a pipe would wait for a writer, a device may never end.
+    if (!info.isFile()) {
+        unread.unreadable_ = info.isDir() ? Unreadable::Folder : Unreadable::NotAFile;
+        return unread;
+    }
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return IniFile();
-    return fromBytes(f.readAll());
+    if (!f.open(QIODevice::ReadOnly)) {
+        if (!info.isReadable()) {
+            unread.unreadable_ = Unreadable::NoAccess;
+        } else {
+            unread.unreadable_ = Unreadable::ReadFailed;
+            unread.readError_ = f.errorString();
+        }
+        return unread;
+    }
+    const QByteArray bytes = f.readAll();
+    if (f.error() != QFileDevice::NoError) {
+        unread.unreadable_ = Unreadable::ReadFailed;
+        unread.readError_ = f.errorString();
+        return unread;
+    }
+    return fromBytes(bytes);
 }
 
 IniFile IniFile::fromBytes(const QByteArray& bytes) {

@@ -22,8 +22,9 @@
 // each line keeps its own; new lines get CRLF when the file has any CRLF
 // line, else LF (a new file gets LF).
 //
-// A file that could not be written back faithfully is not read at all (see
-// Unreadable): it holds no values, takes none, and keeps its bytes.
+// A file that cannot be read, or could not be written back faithfully, is
+// not read at all (see Unreadable): it holds no values, takes none, and keeps
+// its bytes.
 class IniFile {
   public:
     // Why a file is not read.
@@ -32,15 +33,23 @@ class IniFile {
         Utf32,            // UTF-32, with its byte-order mark
         Utf16WithoutBom,  // wide text (UTF-16 or UTF-32) without a byte-order mark
         BrokenUtf16,      // a UTF-16 byte-order mark, then bytes that are no UTF-16
+        Folder,           // a folder stands where the file should be
+        NotAFile,         // something that is no ordinary file does (a device, a pipe)
+        NoAccess,         // the file is there, but this user may not read it
+        ReadFailed,       // opening or reading it failed otherwise (see readError())
     };
 
     IniFile() = default;
 
-    // A missing file, or one that cannot be opened, gives an empty document.
+    // A missing file gives an empty document. One that is there but cannot be
+    // read (no access, a folder in its place, a read that fails) is not read:
+    // unreadable() says why, and it holds no values and is never written.
     static IniFile load(const QString& path);
     static IniFile fromBytes(const QByteArray& bytes);
 
     Unreadable unreadable() const { return unreadable_; }
+    // The system's words for a read that failed (ReadFailed); else empty.
+    QString readError() const { return readError_; }
 
     std::optional<QString> value(const QString& section, const QString& key) const;
     // Line breaks in the value become blanks: a value is one line. A value
@@ -93,4 +102,5 @@ class IniFile {
     QByteArray bom_;  // the byte-order mark read, written back before the lines
     Unreadable unreadable_ = Unreadable::No;
     QByteArray unread_;  // an unreadable file's bytes
+    QString readError_;
 };

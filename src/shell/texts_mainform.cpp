@@ -51,6 +51,20 @@ const TextRow kRows[] = {
      "tell the site's administrator.",
      "Veritabanının günlük yedeği alınamadı. Program yine de kapanıyor; site yöneticisine "
      "bildirin."},
+    // Why the daily backup failed, after BACKUP_FAILED. %s: the backup folder.
+    {"TMainForm", stStrings, "BACKUP_BUSY",
+     "Another program holds the database file, so it could not be copied. Close that program; "
+     "the backup is made when ORVEXA next closes.",
+     "Veritabanı dosyasını başka bir program tutuyor, bu yüzden kopyalanamadı. O programı "
+     "kapatın; yedek ORVEXA bir sonraki kapanışında alınır."},
+    {"TMainForm", stStrings, "BACKUP_FULL",
+     "The disk is full. Make room on it; the backup is made when ORVEXA next closes.",
+     "Disk dolu. Diskte yer açın; yedek ORVEXA bir sonraki kapanışında alınır."},
+    {"TMainForm", stStrings, "BACKUP_READONLY",
+     "The backup folder %s, or the database's folder, cannot be written. Both must be writable "
+     "for this user; ask the site's administrator.",
+     "%s yedek klasörüne ya da veritabanının klasörüne yazılamıyor. İkisi de bu kullanıcı için "
+     "yazılabilir olmalıdır; site yöneticisine başvurun."},
     // Values of the settings file refused at start-up. %s: the settings file.
     {"TMainForm", stStrings, "SETTINGS_REFUSED",
      "Some values in the settings file %s cannot be used. Each was refused and its default is "
@@ -100,6 +114,26 @@ const TextRow kRows[] = {
     {"TMainForm", stStrings, "SETTINGS_BROKEN_UTF16",
      "it begins with the byte-order mark of UTF-16, but its bytes are not valid UTF-16",
      "dosya UTF-16 bayt sırası işaretiyle başlıyor ama baytları geçerli UTF-16 değil"},
+    // %0:s: the settings file; %1:s: why it cannot be opened or read.
+    {"TMainForm", stStrings, "SETTINGS_NOT_OPENED",
+     "The settings file %0:s cannot be read: %1:s. The program runs on its default settings and "
+     "leaves the file as it is: it does not write the file when it closes, so settings changed "
+     "in this run are not kept. Ask the site's administrator to make it a file that this user "
+     "can read and write, then start the program again.",
+     "%0:s ayar dosyası okunamıyor: %1:s. Program varsayılan ayarlarla çalışıyor ve dosyaya "
+     "dokunmuyor: kapanırken dosyayı yazmıyor, bu yüzden bu çalışmada değiştirilen ayarlar "
+     "saklanmıyor. Site yöneticisinden onu bu kullanıcının okuyup yazabileceği bir dosya "
+     "yapmasını isteyin, sonra programı yeniden başlatın."},
+    {"TMainForm", stStrings, "SETTINGS_FOLDER", "a folder stands where the file should be",
+     "dosyanın yerinde bir klasör var"},
+    {"TMainForm", stStrings, "SETTINGS_NOT_A_FILE",
+     "what stands there is no ordinary file (a device or a pipe)",
+     "orada sıradan bir dosya değil, bir aygıt ya da boru var"},
+    {"TMainForm", stStrings, "SETTINGS_NO_ACCESS", "this user may not read it",
+     "bu kullanıcının onu okuma izni yok"},
+    // %s: the system's words.
+    {"TMainForm", stStrings, "SETTINGS_READ_FAILED", "reading it failed (%s)",
+     "okunması başarısız oldu (%s)"},
     // The record navigator of the grids (button tooltips).
     {"TNavigator", stHints, "First", "First record", "İlk kayıt"},
     {"TNavigator", stHints, "PriorPage", "Previous page", "Önceki sayfa"},

@@ -1,4 +1,6 @@
 // Start-up and the main window, drawn offscreen, on real files.
+#include <unistd.h>
+
 #include <QSqlQuery>
 #include <QStringEncoder>
 #include <QtTest>
@@ -9,6 +11,7 @@
 #include "comportform.h"
 #include "databasebackup.h"
 #include "databaseschema.h"
+#include "filefaults.h"
 #include "guards.h"
 #include "link.h"
 #include "localclock.h"
@@ -54,6 +57,91 @@ TMainForm* mainWindow() {
     for (QWidget* w : QApplication::topLevelWidgets())
         if (auto* m = qobject_cast<TMainForm*>(w)) return m;
     return nullptr;
+}
+
+// Closes each modal window as soon as it shows, keeping their names.
+class ModalCloser {
+  public:
+    ModalCloser() {
+        timer_.setInterval(20);
+        QObject::connect(&timer_, &QTimer::timeout, [this] {
+            if (QWidget* m = QApplication::activeModalWidget()) {
+                if (auto* login = qobject_cast<TUserForm*>(m)) loginNames = login->cxName->count();
+                closed << m->objectName();
+                m->close();
+            }
+        });
+        timer_.start();
+    }
+    QStringList closed;
+    int loginNames = -1;  // the operators the last login offered
+
+  private:
+    QTimer timer_;
+};
+
+// A program folder of its own with a copy of the sound database, which
+// cause() then makes unusable for a while as a site's machine does; the
+// program's path points there while it lives.
+class TroubledSite {
+  public:
+    TroubledSite(const QString& soundDatabase, bool onSmallDisk, const QString& programBefore)
+        : programBefore_(programBefore) {
+        if (onSmallDisk) {
+            disk_.emplace(folder());
+            if (!disk_->failure().isEmpty()) {
+                failure_ = disk_->failure();
+                return;
+            }
+        }
+        QDir().mkpath(folder());
+        QFile::copy(soundDatabase, db());
+        SetProgramFilePath(folder() + "/orvexa");
+    }
+    ~TroubledSite() {
+        release();
+        SetProgramFilePath(programBefore_);
+    }
+
+    QString folder() const { return dir_.filePath("site"); }
+    QString db() const { return folder() + "/orvexa.mdb"; }
+    QString ini() const { return folder() + "/orvexa.ini"; }
+    // Why the machine cannot make the cause; empty when it could.
+    QString failure() const { return failure_; }
+
+    // "held": the sqlite3 shell holds the file for itself; "folder", "file":
+    // read-only; "full": the disk is full (on the small disk).
+    void cause(const QString& what) {
+        if (what == "held") {
+            shell_.emplace(db());
+            failure_ = shell_->failure();
+        }
+        if (what == "folder" || what == "file") {
+            readOnly_.emplace(what == "folder" ? folder() : db());
+            failure_ = readOnly_->failure();
+        }
+        if (what == "full" && disk_) disk_->fill();
+    }
+    void release() {
+        shell_.reset();
+        readOnly_.reset();
+        if (disk_) disk_->makeRoom();
+    }
+
+  private:
+    QTemporaryDir dir_;
+    QString programBefore_;
+    std::optional<FullDisk> disk_;
+    std::optional<ReadOnlyPath> readOnly_;
+    std::optional<LockingShell> shell_;
+    QString failure_;
+};
+
+// A message that would send the clerk to a backup for a sound file.
+bool saysDamaged(const QString& text) {
+    for (const char* word : {"damaged", "restore", "bozuk", "geri yükle"})
+        if (text.contains(QString::fromUtf8(word), Qt::CaseInsensitive)) return true;
+    return false;
 }
 }  // namespace
 
@@ -125,11 +213,14 @@ class MainWindowTest : public QObject {
         QVERIFY(QDir().mkpath(dir.filePath("Yedek")));
         QVERIFY(QFile::copy(copy, dir.filePath("Yedek/orvexa-2026-12-11.mdb")));
         bool loginShown = false;
-        QTimer::singleShot(0, [&] {
+        // The timers end with the test: one that has not fired must not
+        // reach into a later one.
+        QObject scope;
+        QTimer::singleShot(0, &scope, [&] {
             // Whatever shows first; a login still open is closed.
             if (qobject_cast<TUserForm*>(QApplication::activeModalWidget())) loginShown = true;
         });
-        QTimer::singleShot(3000, [] {
+        QTimer::singleShot(3000, &scope, [] {
             if (QWidget* w = QApplication::activeModalWidget()) w->close();
         });
         QCOMPARE(StartOrvexa(), 1);
@@ -143,6 +234,107 @@ class MainWindowTest : public QObject {
                  qPrintable(text));
         QVERIFY2(text.contains("orvexa-2026-12-11.mdb"), qPrintable(text));
         QVERIFY(!QFile::exists(ini()));
+    }
+
+    // A sound database that cannot be used now is not said damaged at
+    // start-up: the login tells the cause and what to do, in the language of
+    // the start (Turkish: the settings are not read before the login), and
+    // opens empty; closing it ends the program. The file keeps every byte
+    // and no settings are written.
+    void soundDatabaseNotUsableAtStartUp_data() {
+        QTest::addColumn<QString>("cause");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("held by another program")
+            << "held"
+            << "Veritabanı başka bir program tarafından kullanılıyor.";
+        QTest::newRow("its folder read-only") << "folder"
+                                              << "Veritabanı dosyasına yazılamıyor.";
+        QTest::newRow("the file read-only") << "file"
+                                            << "Veritabanı dosyasına yazılamıyor.";
+        QTest::newRow("the disk full") << "full"
+                                       << "Veritabanının bulunduğu disk dolu.";
+    }
+    void soundDatabaseNotUsableAtStartUp() {
+        QFETCH(QString, cause);
+        QFETCH(QString, said);
+        TroubledSite site(db(), cause == "full", dir.filePath("orvexa"));
+        if (!site.failure().isEmpty()) QSKIP(qPrintable(site.failure()));
+        const QByteArray before = FileBytes(site.db());
+        site.cause(cause);
+        if (!site.failure().isEmpty()) QSKIP(qPrintable(site.failure()));
+        int result = -1;
+        {
+            ModalCloser closer;
+            result = StartOrvexa();
+            QCOMPARE(closer.closed, QStringList{"TUserForm"});
+            QCOMPARE(closer.loginNames, 0);
+        }
+        QCOMPARE(result, 0);
+        QVERIFY(!mainWindow());
+        QCOMPARE(shown.shown.size(), 1);
+        const QString text = shown.shown[0].text;
+        QVERIFY2(text.contains(said) && !saysDamaged(text), qPrintable(text));
+        site.release();
+        QVERIFY(FileBytes(site.db()) == before);
+        QVERIFY(!QFile::exists(site.ini()));
+    }
+
+    // The same when the main window opens: it tells the cause in its
+    // language as it shows, with the database's words on a detail line; the
+    // next command that needs the database tells it again; nothing calls the
+    // file damaged and the file keeps every byte.
+    void soundDatabaseNotUsableInTheMainWindow_data() {
+        QTest::addColumn<QString>("cause");
+        QTest::addColumn<int>("dil");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("held by another program, English")
+            << "held" << 1
+            << "The database is in use by another program. Close that program or wait a moment, "
+               "then try again.";
+        QTest::newRow("its folder read-only, Turkish")
+            << "folder" << 2
+            << "Veritabanı dosyasına yazılamıyor. Dosya ve klasörü bu kullanıcı için yazılabilir "
+               "olmalıdır; site yöneticisine başvurun.";
+        QTest::newRow("the file read-only, English")
+            << "file" << 1
+            << "The database file cannot be written. The file and its folder must be writable "
+               "for this user; ask the site's administrator.";
+        QTest::newRow("the disk full, Turkish")
+            << "full" << 2
+            << "Veritabanının bulunduğu disk dolu. Diskte yer açın, sonra yeniden deneyin.";
+    }
+    void soundDatabaseNotUsableInTheMainWindow() {
+        QFETCH(QString, cause);
+        QFETCH(int, dil);
+        QFETCH(QString, said);
+        TroubledSite site(db(), cause == "full", dir.filePath("orvexa"));
+        if (!site.failure().isEmpty()) QSKIP(qPrintable(site.failure()));
+        writeFile(site.ini(), "[ORVEXA]\nLanguage=" + QByteArray::number(dil) + "\n");
+        const QByteArray before = FileBytes(site.db());
+        site.cause(cause);
+        if (!site.failure().isEmpty()) QSKIP(qPrintable(site.failure()));
+        {
+            TDM dm;
+            dm.adoCon.setBusyTimeoutMs(300);
+            TMainForm w(dm);
+            QVERIFY(shown.shown.isEmpty());  // told once the window shows
+            w.show();
+            QCOMPARE(shown.shown.size(), 1);
+            QCOMPARE(shown.shown[0].kind, Prompts::Kind::Error);
+            const QStringList lines = shown.shown[0].text.split('\n');
+            QCOMPARE(lines[0], said);
+            QVERIFY2(lines.size() == 2 && lines[1].startsWith(dil == 1 ? "Detail: " : "Ayrıntı: "),
+                     qPrintable(shown.shown[0].text));
+            ModalCloser closer;
+            w.cxButton3->click();
+            QVERIFY(shown.shown.size() >= 2);
+            for (const auto& m : shown.shown.mid(1))
+                QVERIFY2(m.text.contains(said), qPrintable(m.text));
+            w.close();
+        }
+        for (const QString& text : shown.texts()) QVERIFY2(!saysDamaged(text), qPrintable(text));
+        site.release();
+        QVERIFY(FileBytes(site.db()) == before);
     }
 
     // Without the receipt font's files the clerk is warned; with them, not.
@@ -753,45 +945,166 @@ class MainWindowTest : public QObject {
         QCOMPARE(aboneCount(db()), abone + 1);
     }
 
-    // A backup that cannot be made is told in the window's language, with
-    // the cause on a line of its own; the window closes and the settings are
-    // written all the same.
+    // A backup that cannot be made is told in the window's language: that it
+    // failed, its cause and what to do, then the failure's own words on a
+    // line of their own; the window closes and the settings are written all
+    // the same. A sound database is never called damaged there.
     void failedBackupIsToldAndClosingGoesOn_data() {
+        QTest::addColumn<QString>("cause");
         QTest::addColumn<int>("dil");
-        QTest::addColumn<QString>("headline");
-        QTest::newRow("English") << 1 << "The daily backup of the database could not be made.";
-        QTest::newRow("Turkish") << 2 << "Veritabanının günlük yedeği alınamadı.";
+        QTest::addColumn<QStringList>("said");  // the lines before the detail; %1: Yedek
+        const QString failedEn =
+            "The daily backup of the database could not be made. The program closes all the "
+            "same; tell the site's administrator.";
+        const QString failedTr =
+            "Veritabanının günlük yedeği alınamadı. Program yine de kapanıyor; site yöneticisine "
+            "bildirin.";
+        QTest::newRow("a file where the backup folder goes, English")
+            << "blocked" << 1
+            << QStringList{failedEn,
+                           "The backup folder %1, or the database's folder, cannot be written. "
+                           "Both must be writable for this user; ask the site's administrator."};
+        QTest::newRow("a file where the backup folder goes, Turkish")
+            << "blocked" << 2
+            << QStringList{failedTr,
+                           "%1 yedek klasörüne ya da veritabanının klasörüne yazılamıyor. İkisi "
+                           "de bu kullanıcı için yazılabilir olmalıdır; site yöneticisine "
+                           "başvurun."};
+        QTest::newRow("held by another program, Turkish")
+            << "held" << 2
+            << QStringList{failedTr,
+                           "Veritabanı dosyasını başka bir program tutuyor, bu yüzden "
+                           "kopyalanamadı. O programı kapatın; yedek ORVEXA bir sonraki "
+                           "kapanışında alınır."};
+        QTest::newRow("the disk full, English")
+            << "full" << 1
+            << QStringList{failedEn,
+                           "The disk is full. Make room on it; the backup is made when ORVEXA "
+                           "next closes."};
     }
     void failedBackupIsToldAndClosingGoesOn() {
+        QFETCH(QString, cause);
         QFETCH(int, dil);
-        QFETCH(QString, headline);
-        withLanguage(dil);
-        writeFile(yedek(), "a file where the folder should be");
-        openAndClose();
-        QCOMPARE(shown.shown.size(), 1);
-        QCOMPARE(shown.shown[0].kind, Prompts::Kind::Error);
-        const QStringList lines = shown.shown[0].text.split('\n');
-        QVERIFY2(lines[0].startsWith(headline), qPrintable(lines[0]));
-        QVERIFY2(lines.size() == 2 && lines[1].contains(yedek()), qPrintable(shown.shown[0].text));
-        QVERIFY(fileLines(ini()).contains(QString("Language=%1").arg(dil)));
-        QVERIFY(fileLines(ini()).contains("YedekGun=30"));
-    }
-
-    void unwritableSettingsAreReported() {
-        QTemporaryDir other;
-        SetProgramFilePath(other.filePath("orvexa"));
-        const ScopeExit restore([this] { SetProgramFilePath(dir.filePath("orvexa")); });
-        QFile::copy(db(), other.filePath("orvexa.mdb"));
-        QDir().mkdir(other.filePath("orvexa.ini"));  // a folder where the file should be
+        QFETCH(QStringList, said);
+        TroubledSite site(db(), cause == "full", dir.filePath("orvexa"));
+        if (!site.failure().isEmpty()) QSKIP(qPrintable(site.failure()));
+        const QString yedek = site.folder() + "/Yedek";
+        writeFile(site.ini(), "[ORVEXA]\nLanguage=" + QByteArray::number(dil) + "\n");
+        if (cause == "blocked") writeFile(yedek, "a file where the folder should be");
         {
             TDM dm;
             TMainForm w(dm);
             w.show();
+            QTest::qWait(50);  // the session begins
+            // Between commands the program keeps the file closed: another
+            // program may take it for itself.
+            dm.adoCon.close();
+            if (cause != "blocked") site.cause(cause);
+            if (!site.failure().isEmpty()) QSKIP(qPrintable(site.failure()));
+            QVERIFY(w.close());
+        }
+        site.release();
+        const QString headline = said[0];
+        const auto failure =
+            std::find_if(shown.shown.cbegin(), shown.shown.cend(),
+                         [&](const auto& m) { return m.text.startsWith(headline); });
+        QVERIFY2(failure != shown.shown.cend(), qPrintable(shown.texts().join("\n--\n")));
+        QCOMPARE(failure->kind, Prompts::Kind::Error);
+        const QStringList lines = failure->text.split('\n');
+        QStringList expected = said;
+        expected.replaceInStrings("%1", yedek);
+        QCOMPARE(lines.mid(0, said.size()), expected);
+        QCOMPARE(lines.size(), said.size() + 1);
+        QVERIFY2(lines.last().startsWith(dil == 1 ? "Detail: " : "Ayrıntı: "),
+                 qPrintable(lines.last()));
+        QVERIFY(!saysDamaged(failure->text));
+        QVERIFY(!QDir(yedek).exists() || QDir(yedek).isEmpty());
+        if (cause == "full") {
+            // The settings could not be written either, and that was said first.
+            QCOMPARE(shown.shown.size(), 2);
+            QCOMPARE(shown.shown[0].text, "Unable to write to " + site.ini());
+        } else {
+            QCOMPARE(shown.shown.size(), 1);
+            QVERIFY(fileLines(site.ini()).contains(QString("Language=%1").arg(dil)));
+            QVERIFY(fileLines(site.ini()).contains("YedekGun=30"));
+        }
+    }
+
+    // A settings file that is read but cannot be written when the window
+    // closes: the settings' message names it.
+    void unwritableSettingsAreReported() {
+        TroubledSite site(db(), false, dir.filePath("orvexa"));
+        writeFile(site.ini(), "[ORVEXA]\nCOM=3\n");
+        ReadOnlyPath readOnly(site.ini());
+        if (!readOnly.failure().isEmpty()) QSKIP(qPrintable(readOnly.failure()));
+        {
+            TDM dm;
+            TMainForm w(dm);
+            w.show();
+            QCOMPARE(AppSettings.PortNum, quint8(3));
+            AppSettings.PortNum = 4;
+            AppSettings.Chose("COM");
             w.close();
         }
         QCOMPARE(shown.shown.size(), 1);
-        QCOMPARE(shown.shown[0].text,
-                 QString("Unable to write to %1").arg(other.filePath("orvexa.ini")));
+        QCOMPARE(shown.shown[0].text, QString("Unable to write to %1").arg(site.ini()));
+        readOnly.undo();
+        QCOMPARE(fileLines(site.ini()), QStringList({"[ORVEXA]", "COM=3"}));
+    }
+
+    // A settings file that is there but cannot be read is not taken for an
+    // empty one: one message at the start says so in the active language,
+    // the program runs on the defaults, and closing writes nothing there
+    // (no "Unable to write" either).
+    void settingsThatCannotBeReadAreToldAndKept_data() {
+        QTest::addColumn<QString>("what");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("a folder in its place") << "folder"
+                                               << "a folder stands where the file should be";
+        QTest::newRow("no right to read it") << "no access"
+                                             << "this user may not read it";
+    }
+    void settingsThatCannotBeReadAreToldAndKept() {
+        QFETCH(QString, what);
+        QFETCH(QString, reason);
+        if (what == "no access" && ::geteuid() == 0)
+            QSKIP("root reads whatever the permissions say");
+        TroubledSite site(db(), false, dir.filePath("orvexa"));
+        const QByteArray file = "[ORVEXA]\nCOM=3\nLanguage=2\n";
+        if (what == "folder") {
+            QVERIFY(QDir().mkdir(site.ini()));
+            writeFile(site.ini() + "/inside.txt", file);
+        } else {
+            writeFile(site.ini(), file);
+            QVERIFY(QFile::setPermissions(site.ini(), QFileDevice::WriteOwner));
+        }
+        {
+            TDM dm;
+            TMainForm w(dm);
+            w.show();
+            QCOMPARE(w.windowTitle(), QString(kTitleEn));
+            QCOMPARE(AppSettings.PortNum, quint8(1));
+            QCOMPARE(shown.shown.size(), 1);
+            QCOMPARE(shown.shown[0].kind, Prompts::Kind::Warning);
+            QCOMPARE(shown.shown[0].text,
+                     QString("The settings file %1 cannot be read: %2. The program runs on its "
+                             "default settings and leaves the file as it is: it does not write "
+                             "the file when it closes, so settings changed in this run are not "
+                             "kept. Ask the site's administrator to make it a file that this "
+                             "user can read and write, then start the program again.")
+                         .arg(site.ini(), reason));
+            w.dxBarButton3->trigger();
+            w.close();
+        }
+        QCOMPARE(shown.shown.size(), 1);
+        if (what == "folder") {
+            QCOMPARE(QDir(site.ini()).entryList(QDir::Files), QStringList{"inside.txt"});
+            QCOMPARE(FileBytes(site.ini() + "/inside.txt"), file);
+        } else {
+            QVERIFY(QFile::setPermissions(site.ini(),
+                                          QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+            QCOMPARE(FileBytes(site.ini()), file);
+        }
     }
 };
 

@@ -549,32 +549,48 @@ void TestDatabase::passwordTooLong() {
     QVERIFY(!VerifyPassword("1234", "1234"));  // plain text in the column is no hash
 }
 
-// The log files beside the database must be makeable: a folder that cannot
-// be written is said as such, unless both files are there and writable.
+// The log files beside the database must be makeable, or writable where
+// they are: a folder that cannot be written is said as such, unless both files
+// are there and writable; a log file there that cannot be written is named,
+// whatever the folder.
+Q_DECLARE_METATYPE(LogFileState)
+
 void TestDatabase::walFilesProblem_data() {
     QTest::addColumn<bool>("folderWritable");
-    QTest::addColumn<bool>("walWritable");
-    QTest::addColumn<bool>("shmWritable");
-    QTest::addColumn<bool>("problem");
-    QTest::newRow("folder writable") << true << false << false << false;
-    QTest::newRow("folder writable, files there") << true << true << true << false;
-    QTest::newRow("folder read-only, no files") << false << false << false << true;
-    QTest::newRow("folder read-only, -wal only") << false << true << false << true;
-    QTest::newRow("folder read-only, -shm only") << false << false << true << true;
-    QTest::newRow("folder read-only, both files writable") << false << true << true << false;
+    QTest::addColumn<LogFileState>("wal");
+    QTest::addColumn<LogFileState>("shm");
+    QTest::addColumn<QString>("problem");  // "folder", the log files named, or empty
+    using L = LogFileState;
+    QTest::newRow("folder writable") << true << L::Missing << L::Missing << "";
+    QTest::newRow("folder writable, files there") << true << L::Writable << L::Writable << "";
+    QTest::newRow("folder read-only, no files") << false << L::Missing << L::Missing << "folder";
+    QTest::newRow("folder read-only, -wal only") << false << L::Writable << L::Missing << "folder";
+    QTest::newRow("folder read-only, -shm only") << false << L::Missing << L::Writable << "folder";
+    QTest::newRow("folder read-only, both files writable")
+        << false << L::Writable << L::Writable << "";
+    QTest::newRow("folder writable, -wal read-only")
+        << true << L::ReadOnly << L::Writable << "The log file \"orvexa.mdb-wal\" beside";
+    QTest::newRow("folder writable, -shm read-only")
+        << true << L::Missing << L::ReadOnly << "The log file \"orvexa.mdb-shm\" beside";
+    QTest::newRow("folder read-only, both read-only")
+        << false << L::ReadOnly << L::ReadOnly
+        << "The log files \"orvexa.mdb-wal\" and \"orvexa.mdb-shm\" beside";
 }
 
 void TestDatabase::walFilesProblem() {
     QFETCH(bool, folderWritable);
-    QFETCH(bool, walWritable);
-    QFETCH(bool, shmWritable);
-    QFETCH(bool, problem);
+    QFETCH(LogFileState, wal);
+    QFETCH(LogFileState, shm);
+    QFETCH(QString, problem);
     const QString path = "/srv/site/orvexa.mdb";
-    const QString text = WalFilesProblem(path, folderWritable, walWritable, shmWritable);
-    QCOMPARE(!text.isEmpty(), problem);
-    if (problem) {
+    const QString text = WalFilesProblem(path, folderWritable, wal, shm);
+    QCOMPARE(!text.isEmpty(), !problem.isEmpty());
+    if (problem == "folder") {
         QVERIFY2(text.contains("\"/srv/site\"") && text.contains("orvexa.mdb-wal") &&
                      text.contains("orvexa.mdb-shm"),
+                 qPrintable(text));
+    } else if (!problem.isEmpty()) {
+        QVERIFY2(text.startsWith(problem) && text.contains("\"/srv/site/orvexa.mdb\""),
                  qPrintable(text));
     }
     // The check on a real file, in a folder this process can write.

@@ -4,7 +4,8 @@
 // list with sums and groups, pending entries, recording) either work or
 // throw DatabaseError, which the windows turn into the clerk's message: never
 // a crash, a hang or another failure. A file that cannot be opened as a
-// database at all is named damaged.
+// database at all is named damaged, and none passes for a sound file that
+// another program holds, that cannot be written or whose disk is full.
 #include <QFile>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -138,6 +139,10 @@ class TestDatabaseFuzz : public QObject {
 
             const TDatabaseCheck check = QuickCheckDatabase(path);
             if (check.damaged()) ++found;
+            // Nothing holds the file, its folder is writable and the disk
+            // has room: damage never passes for one of those.
+            if (check.notChecked)
+                QFAIL(qPrintable(how + QLatin1Char(' ') + check.notChecked->text()));
             const std::optional<DatabaseError> error = use(path);
             if (!error) {
                 ++worked;
@@ -145,6 +150,10 @@ class TestDatabaseFuzz : public QObject {
             }
             ++refused;
             if (error->kind() == DatabaseError::Kind::Corrupt) ++namedDamaged;
+            QVERIFY2(error->kind() != DatabaseError::Kind::Busy &&
+                         error->kind() != DatabaseError::Kind::ReadOnly &&
+                         error->kind() != DatabaseError::Kind::Full,
+                     qPrintable(how + QLatin1Char(' ') + error->text()));
             // A file that does not open as a database is named damaged.
             QVERIFY2(!error->text().contains("is not a usable database") ||
                          error->kind() == DatabaseError::Kind::Corrupt,

@@ -13,6 +13,7 @@
 #include "databasemigrations.h"
 #include "databaseusers.h"
 #include "dbfixture.h"
+#include "filefaults.h"
 #include "pgserver.h"
 #include "tdm.h"
 
@@ -117,6 +118,8 @@ class TestDatabaseTool : public QObject {
     void restoreOverDatabase();
     void check_data();
     void check();
+    void soundFileNotUsableNow_data();
+    void soundFileNotUsableNow();
     void createsFilesForOwnerAndGroup();
     void siteOnAServer();
 };
@@ -535,6 +538,70 @@ void TestDatabaseTool::check() {
     const Run r = runTool({"check", f.path()});
     QCOMPARE(r.code, code);
     for (const QString& s : said) QVERIFY2((r.out + r.err).contains(s), qPrintable(r.out + r.err));
+}
+
+// A sound file that cannot be used now is neither checked nor copied, and
+// the tool says why and what to do: never that the check failed or that the
+// file is damaged. The file keeps every byte and no copy is left behind.
+void TestDatabaseTool::soundFileNotUsableNow_data() {
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<QString>("cause");
+    QTest::addColumn<QStringList>("said");
+    const QStringList held{"is in use by another program",
+                           "Close the program that holds the database file"};
+    const QStringList readOnly{"cannot be written",
+                               "must be able to write the database file and its folder"};
+    const QStringList full{"is full", "Make room on the disk"};
+    for (const char* command : {"check", "backup"}) {
+        QTest::addRow("%s, held by another program", command) << command << "held" << held;
+        QTest::addRow("%s, its folder read-only", command) << command << "folder" << readOnly;
+        QTest::addRow("%s, the disk full", command) << command << "full" << full;
+    }
+}
+
+void TestDatabaseTool::soundFileNotUsableNow() {
+    QFETCH(QString, command);
+    QFETCH(QString, cause);
+    QFETCH(QStringList, said);
+    if (TestSite::wantsServer()) QSKIP("about the file itself");
+    QTemporaryDir work;
+    const QString folder = work.filePath("site");
+    std::optional<FullDisk> disk;
+    if (cause == "full") {
+        disk.emplace(folder);
+        if (!disk->failure().isEmpty()) QSKIP(qPrintable(disk->failure()));
+    }
+    QVERIFY(QDir().mkpath(folder));
+    const QString path = folder + "/orvexa.mdb";
+    CreateDatabase(path, "Yönetici", "1234");
+    const QByteArray before = contents(path);
+    std::optional<ExclusiveHolder> holder;
+    std::optional<ReadOnlyPath> readOnly;
+    if (cause == "held") {
+        holder.emplace(path);
+        QVERIFY2(holder->failure().isEmpty(), qPrintable(holder->failure()));
+    }
+    if (cause == "folder") {
+        readOnly.emplace(folder);
+        if (!readOnly->failure().isEmpty()) QSKIP(qPrintable(readOnly->failure()));
+    }
+    if (cause == "full") disk->fill();
+
+    const QString dest = work.filePath("yedek.mdb");
+    const Run r = runTool(command == "check" ? QStringList{"check", path}
+                                             : QStringList{"backup", path, dest});
+    QCOMPARE(r.code, 1);
+    for (const QString& s : said) QVERIFY2(r.err.contains(s), qPrintable(r.err));
+    for (const char* word : {"FAILED", "damaged", "integrity check:"})
+        QVERIFY2(!(r.out + r.err).contains(word), qPrintable(r.out + r.err));
+    QVERIFY(!QFile::exists(dest));
+    QCOMPARE(QDir(work.path()).entryList(QDir::Files), QStringList());
+    holder.reset();
+    readOnly.reset();
+    if (disk) disk->makeRoom();
+    QVERIFY(contents(path) == before);
+    const Run again = runTool({"check", path});
+    QVERIFY2(again.code == 0 && again.out.contains("integrity check: ok"), qPrintable(again.err));
 }
 
 // Whatever the caller's mask, the tool's database and backups are for owner

@@ -1,4 +1,6 @@
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QStringEncoder>
 #include <QtTest>
@@ -137,6 +139,9 @@ class TestAppSettings : public QObject {
     void unreadableFileLeftAlone_data();
     void unreadableFileLeftAlone();
     void fileReplacedByUnreadableOne();
+    void fileThatCannotBeOpened_data();
+    void fileThatCannotBeOpened();
+    void readFailedText();
     void unwritablePath_data();
     void unwritablePath();
     void failedWriteKeepsOldFile();
@@ -995,6 +1000,96 @@ void TestAppSettings::fileReplacedByUnreadableOne() {
     writeFile(path, wide);
     QVERIFY_THROWS_EXCEPTION(SettingsError, SaveToIni(s, path));
     QCOMPARE(readFile(path), wide);
+}
+
+// A settings file that is there but cannot be read (a folder or a pipe in
+// its place, no right to read it) is not taken for an empty one: the defaults
+// are used, one message says why in the language asked for, and closing
+// writes nothing there.
+void TestAppSettings::fileThatCannotBeOpened_data() {
+    QTest::addColumn<QString>("what");
+    QTest::addColumn<IniFile::Unreadable>("why");
+    QTest::addColumn<QString>("english");  // the reason, as the message gives it
+    QTest::addColumn<QString>("turkish");
+    using U = IniFile::Unreadable;
+    QTest::newRow("a folder in its place")
+        << "folder" << U::Folder << "a folder stands where the file should be"
+        << "dosyanın yerinde bir klasör var";
+    QTest::newRow("a pipe in its place")
+        << "pipe" << U::NotAFile << "what stands there is no ordinary file (a device or a pipe)"
+        << "orada sıradan bir dosya değil, bir aygıt ya da boru var";
+    QTest::newRow("no right to read it")
+        << "no access" << U::NoAccess << "this user may not read it"
+        << "bu kullanıcının onu okuma izni yok";
+}
+
+void TestAppSettings::fileThatCannotBeOpened() {
+    QFETCH(QString, what);
+    QFETCH(IniFile::Unreadable, why);
+    QFETCH(QString, english);
+    QFETCH(QString, turkish);
+    if (what == "no access" && geteuid() == 0) QSKIP("root reads whatever the permissions say");
+    QTemporaryDir dir;
+    const QString path = dir.filePath("orvexa.ini");
+    const QByteArray file = "[ORVEXA]\nCOM=3\nLanguage=2\n";
+    if (what == "folder") {
+        QVERIFY(QDir(dir.path()).mkdir("orvexa.ini"));
+        writeFile(path + "/inside.txt", file);
+    }
+    if (what == "pipe") QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    if (what == "no access") {
+        writeFile(path, file);
+        QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
+    }
+    TAppSettings s;
+    LoadFromIni(s, path);
+    TAppSettings expected = defaults();
+    expected.FileUnreadable = why;
+    QCOMPARE(describe(s), describe(expected));
+    QVERIFY(s == expected);
+
+    const QString message =
+        "The settings file %1 cannot be read: %2. The program runs on its default settings and "
+        "leaves the file as it is: it does not write the file when it closes, so settings "
+        "changed in this run are not kept. Ask the site's administrator to make it a file that "
+        "this user can read and write, then start the program again.";
+    QCOMPARE(SettingsRefusedText(s, path, 1), message.arg(path, english));
+    QCOMPARE(SettingsRefusedText(s, path, 2),
+             QString("%1 ayar dosyası okunamıyor: %2. Program varsayılan ayarlarla çalışıyor ve "
+                     "dosyaya dokunmuyor: kapanırken dosyayı yazmıyor, bu yüzden bu çalışmada "
+                     "değiştirilen ayarlar saklanmıyor. Site yöneticisinden onu bu kullanıcının "
+                     "okuyup yazabileceği bir dosya yapmasını isteyin, sonra programı yeniden "
+                     "başlatın.")
+                 .arg(path, turkish));
+
+    s.PortNum = 7;
+    s.Chose("COM");
+    SaveToIni(s, path);
+    const QFileInfo after(path);
+    if (what == "folder") {
+        QVERIFY(after.isDir());
+        QCOMPARE(QDir(path).entryList(QDir::Files), QStringList{"inside.txt"});
+        QCOMPARE(readFile(path + "/inside.txt"), file);
+    }
+    if (what == "pipe") QVERIFY(!after.isFile() && !after.isDir() && after.exists());
+    if (what == "no access") {
+        QVERIFY(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        QCOMPARE(readFile(path), file);
+    }
+    QCOMPARE(
+        QDir(dir.path()).entryList(QDir::Files | QDir::Dirs | QDir::System | QDir::NoDotAndDotDot),
+        QStringList{"orvexa.ini"});
+}
+
+// A read that fails gives the system's words in the message.
+void TestAppSettings::readFailedText() {
+    TAppSettings s = defaults();
+    s.FileUnreadable = IniFile::Unreadable::ReadFailed;
+    s.FileReadError = "Input/output error";
+    const QString text = SettingsRefusedText(s, "/site/orvexa.ini", 2);
+    QVERIFY2(text.startsWith("/site/orvexa.ini ayar dosyası okunamıyor: okunması başarısız oldu "
+                             "(Input/output error). Program varsayılan ayarlarla çalışıyor"),
+             qPrintable(text));
 }
 
 void TestAppSettings::unwritablePath_data() {

@@ -237,16 +237,21 @@ class TestCardTool : public QObject {
         QTest::newRow("utf-16 without BOM")
             << QByteArray(QStringEncoder(QStringEncoder::Utf16LE)(QString("[ORVEXA]\nCOM=1\n")))
             << "cannot be read";
+        // A null file: a folder stands where the file should be.
+        QTest::newRow("a folder in its place") << QByteArray() << "cannot be read";
     }
     void portFromSettingsRefused() {
         QFETCH(QByteArray, ini);
         QFETCH(QString, said);
         const QString program = dir->filePath("orvexa-card");
         QVERIFY(QFile::copy(BinPath("orvexa-card"), program));
-        QFile f(dir->filePath("orvexa.ini"));
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(ini);
-        f.close();
+        if (ini.isNull()) {
+            QVERIFY(QDir(dir->path()).mkdir("orvexa.ini"));
+        } else {
+            QFile f(dir->filePath("orvexa.ini"));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(ini);
+        }
         const Run r = runTool({"ping"}, program);
         QVERIFY(!r.crashed);
         QCOMPARE(r.code, 2);

@@ -48,7 +48,8 @@ void usage() {
              "DEST is replaced only with --force\n"
              "  orvexa-db check [PATH]\n"
              "      checks the database's integrity and says its schema version; exits with 0 "
-             "only when it is sound\n"
+             "only when it is sound (a file that another program holds, or that cannot be read "
+             "now, is not checked, and the tool says why)\n"
              "PATH defaults to orvexa.mdb beside this tool. init, demo and generate never "
              "touch an existing file.\n"
              "  orvexa-db copy [PATH] --server HOST[:PORT] [--database NAME] [--user USER]\n"
@@ -95,6 +96,36 @@ bool readLine(const QString& prompt, bool secret, QString* line) {
     return true;
 }
 
+// What to do about a sound file that cannot be used now; empty for any other
+// failure. `backup`: the backup's own folder may be the one to blame too.
+QString remedy(const DatabaseError& e, bool backup) {
+    switch (e.kind()) {
+        case DatabaseError::Kind::Busy:
+            return QStringLiteral(
+                "Another program holds the database file for itself. Close the program that "
+                "holds the database file (or wait until it is done), then try again.");
+        case DatabaseError::Kind::ReadOnly:
+            return backup ? QStringLiteral(
+                                "This account must be able to write the database file and its "
+                                "folder (SQLite keeps its log files -wal and -shm beside the "
+                                "file), and the folder of the backup.")
+                          : QStringLiteral(
+                                "This account must be able to write the database file and its "
+                                "folder (SQLite keeps its log files -wal and -shm beside the "
+                                "file).");
+        case DatabaseError::Kind::Full:
+            return QStringLiteral("Make room on the disk, then try again.");
+        default:
+            return QString();
+    }
+}
+
+void sayFailure(const QString& what, const DatabaseError& e, bool backup) {
+    err() << "orvexa-db: " << what << e.text() << "\n";
+    const QString todo = remedy(e, backup);
+    if (!todo.isEmpty()) err() << todo << "\n";
+}
+
 int backup(const QString& path, const QString& dest, bool force) {
     if (!force && QFileInfo::exists(dest)) {
         err() << "orvexa-db: \"" << QDir::toNativeSeparators(dest)
@@ -104,7 +135,7 @@ int backup(const QString& path, const QString& dest, bool force) {
     try {
         BackupDatabase(path, dest, force);
     } catch (const DatabaseError& e) {
-        err() << "orvexa-db: no backup written: " << e.text() << "\n";
+        sayFailure(QStringLiteral("no backup written: "), e, true);
         return kFailed;
     }
     out() << "Backed up " << QDir::toNativeSeparators(path) << " to "
@@ -117,7 +148,8 @@ int check(const QString& path) {
     try {
         report = CheckDatabaseIntegrity(path);
     } catch (const DatabaseError& e) {
-        err() << "orvexa-db: " << e.text() << "\n";
+        // No verdict: a file held, on a full disk or read-only is no damage.
+        sayFailure(QStringLiteral("not checked: "), e, false);
         return kFailed;
     }
     out() << QDir::toNativeSeparators(path) << "\n";

@@ -15,6 +15,7 @@
 #include "databaseschema.h"
 #include "databaseusers.h"
 #include "dbfixture.h"
+#include "oldoperator.h"
 #include "password.h"
 #include "tdm.h"
 
@@ -542,8 +543,8 @@ void TestDatabase::passwords() {
 }
 
 void TestDatabase::passwordTooLong() {
-    const QString text = errorText([] { HashPassword("12345678901"); });
-    QVERIFY2(text.contains("at most 10 characters"), qPrintable(text));
+    const QString text = errorText([] { HashPassword(QString(65, 'p')); });
+    QVERIFY2(text.contains("at most 64 characters"), qPrintable(text));
     QVERIFY(HashPassword("1234") != HashPassword("1234"));  // salted
     QVERIFY(!VerifyPassword("", ""));
     QVERIFY(!VerifyPassword("1234", "1234"));  // plain text in the column is no hash
@@ -620,8 +621,8 @@ void TestDatabase::operators() {
     DbFixture f;
     TDM dm(nullptr, f.path());
     TKullanicilar users(dm.adoCon);
-    users.Add("Demo", "demo", 2);
-    users.Add("Ahmet", "", 0);
+    users.Add("Demo", "demodemo", 2);
+    AddOldOperator(dm.adoCon, "Ahmet", "", 0);  // stored by an older program
     QStringList names;
     for (const TKullanici& k : users.List()) names << k.ISIM + "/" + QString::number(k.YETKI);
     QCOMPARE(names, QStringList({"Ahmet/0", "Demo/2", "Yönetici/1"}));
@@ -634,25 +635,26 @@ void TestDatabase::operators() {
                 .toString()
                 .startsWith("$argon2id$"));
 
-    users.SetSifre("Demo", "yeni");
-    QVERIFY(users.CheckSifre("Demo", "yeni"));
-    QVERIFY(!users.CheckSifre("Demo", "demo"));
+    users.SetSifre("Demo", "yeniyeni");
+    QVERIFY(users.CheckSifre("Demo", "yeniyeni"));
+    QVERIFY(!users.CheckSifre("Demo", "demodemo"));
     users.Rename("Demo", "Demo2");
-    QVERIFY(users.CheckSifre("Demo2", "yeni"));
+    QVERIFY(users.CheckSifre("Demo2", "yeniyeni"));
     users.SetYetki("Demo2", 5);
     users.Remove("Ahmet");
     names.clear();
     for (const TKullanici& k : users.List()) names << k.ISIM + "/" + QString::number(k.YETKI);
     QCOMPARE(names, QStringList({"Demo2/5", "Yönetici/1"}));
 
-    QVERIFY(errorText([&] { users.Add(QString(26, 'x'), "1", 0); }).contains("at most 25"));
-    users.Add(QString(25, QChar(0x15F)), "1", 0);  // 25 letters ş fit
-    QVERIFY(errorText([&] { users.Add("Yönetici", "1", 0); }).contains("UNIQUE"));
+    QVERIFY(errorText([&] { users.Add(QString(26, 'x'), "parola12", 0); }).contains("at most 25"));
+    users.Add(QString(25, QChar(0x15F)), "parola12", 0);  // 25 letters ş fit
+    QVERIFY(errorText([&] { users.Add("Yönetici", "parola12", 0); }).contains("UNIQUE"));
     QVERIFY(errorText([&] { users.Remove("Nobody"); }).contains("no operator \"Nobody\""));
     QVERIFY(errorText([&] {
-                users.SetSifre("Demo2", "12345678901");
-            }).contains("at most 10 characters"));
-    QVERIFY(users.CheckSifre("Demo2", "yeni"));
+                users.SetSifre("Demo2", QString(65, 'p'));
+            }).contains("at most 64 characters"));
+    QVERIFY(errorText([&] { users.SetSifre("Demo2", "1234567"); }).contains("at least 8"));
+    QVERIFY(users.CheckSifre("Demo2", "yeniyeni"));
 
     // The table itself refuses what the class would never write.
     QSqlQuery q(f.raw());
@@ -682,11 +684,16 @@ void TestDatabase::operatorRefusals_data() {
     QTest::newRow("rename to 26 characters")
         << "rename Demo " + QString(26, 'x') << Reason::NameTooLong << QString(26, 'x')
         << "at most 25";
-    QTest::newRow("add with a password of 11")
-        << "add Ali 12345678901" << Reason::PasswordTooLong << ""
-        << "at most 10";
-    QTest::newRow("password of 11") << "password Demo 12345678901" << Reason::PasswordTooLong << ""
-                                    << "at most 10";
+    QTest::newRow("add with a password of 65")
+        << "add Ali " + QString(65, 'p') << Reason::PasswordTooLong << ""
+        << "at most 64";
+    QTest::newRow("password of 65")
+        << "password Demo " + QString(65, 'p') << Reason::PasswordTooLong << ""
+        << "at most 64";
+    QTest::newRow("add with a password of 7") << "add Ali 1234567" << Reason::PasswordTooShort << ""
+                                              << "at least 8";
+    QTest::newRow("empty password") << "password Demo" << Reason::PasswordTooShort << ""
+                                    << "at least 8";
     QTest::newRow("rename a deleted operator")
         << "rename Nobody Ali" << Reason::NoSuchOperator << "Nobody"
         << "no operator";
@@ -703,12 +710,12 @@ void TestDatabase::operatorRefusals() {
     DbFixture f;
     TDM dm(nullptr, f.path());
     TKullanicilar users(dm.adoCon);
-    users.Add("Demo", "demo", 2);
+    users.Add("Demo", "demodemo", 2);
     const QStringList w = change.split(' ');
     try {
-        if (w[0] == "add") users.Add(w[1], w.value(2, "pw"), 0);
+        if (w[0] == "add") users.Add(w[1], w.value(2, "parola12"), 0);
         if (w[0] == "rename") users.Rename(w[1], w[2]);
-        if (w[0] == "password") users.SetSifre(w[1], w[2]);
+        if (w[0] == "password") users.SetSifre(w[1], w.value(2));
         if (w[0] == "remove") users.Remove(w[1]);
         QFAIL("not refused");
     } catch (const OperatorError& e) {
@@ -719,7 +726,7 @@ void TestDatabase::operatorRefusals() {
     QStringList names;
     for (const TKullanici& k : users.List()) names << k.ISIM + "/" + QString::number(k.YETKI);
     QCOMPARE(names, QStringList({"Demo/2", "Yönetici/1"}));
-    QVERIFY(users.CheckSifre("Demo", "demo"));
+    QVERIFY(users.CheckSifre("Demo", "demodemo"));
 }
 
 int main(int argc, char** argv) {

@@ -208,7 +208,7 @@ class TestEngines : public QObject {
         QCOMPARE(TAboneler(one.adoCon).List().size(), size_t(1));
 
         TKullanicilar atOne(one.adoCon), atTwo(two.adoCon);
-        atOne.Add("Demo", "demo", 1);
+        atOne.Add("Demo", "demodemo", 1);
         atOne.Rename("Demo", "Kasa");
         try {
             atTwo.Rename("Yönetici", "Kasa");
@@ -222,7 +222,7 @@ class TestEngines : public QObject {
         } catch (const OperatorError& e) {
             QCOMPARE(e.reason(), OperatorError::Reason::NoSuchOperator);
         }
-        QVERIFY(atTwo.CheckSifre("Kasa", "demo"));
+        QVERIFY(atTwo.CheckSifre("Kasa", "demodemo"));
     }
 
     void demoSiteSums_data() { engines(); }
